@@ -1,0 +1,374 @@
+#include "LoudnessMeter.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+constexpr double lowestRate = 8000.0;
+constexpr double highestRate = 768000.0;
+
+// BS.1770-4 K-weighting: a high shelf and a high-pass, designed for any rate
+// so that 48 kHz reproduces the coefficients tabled in the standard.
+constexpr double shelfFrequency = 1681.974450955532;
+constexpr double shelfGainDb = 3.99984385397;
+constexpr double shelfQ = 0.7071752369554193;
+constexpr double shelfBandExponent = 0.4996667741545416;
+constexpr double highPassFrequency = 38.13547087613982;
+constexpr double highPassQ = 0.5003270373253953;
+
+// Kaiser window (beta 9) normalisation for the true-peak interpolator.
+constexpr double kaiserBeta = 9.0;
+constexpr double besselI0OfBeta = 1093.5883545113745;
+
+constexpr double binLevel (int bin) noexcept { return bin * 0.1 - 70.0; }
+
+/** Mean square that each histogram bin stands for, computed once. */
+const std::array<double, LoudnessMeter::integratedBins>& binEnergies()
+{
+    static const auto table = []
+    {
+        std::array<double, LoudnessMeter::integratedBins> t {};
+        for (int k = 0; k < LoudnessMeter::integratedBins; ++k)
+            t[(size_t) k] = std::pow (10.0, (binLevel (k) + 0.691) / 10.0);
+        return t;
+    }();
+    return table;
+}
+
+double safeRate (double sampleRate) noexcept
+{
+    if (!std::isfinite (sampleRate))
+        return 48000.0;
+
+    return std::clamp (sampleRate, lowestRate, highestRate);
+}
+
+inline double finiteOrZero (float x) noexcept
+{
+    return std::isfinite (x) ? (double) x : 0.0;
+}
+
+/** One transposed direct form II biquad step. */
+inline double biquad (const double* c, double* s, double x) noexcept
+{
+    const double y = c[0] * x + s[0];
+    s[0] = c[1] * x - c[3] * y + s[1];
+    s[1] = c[2] * x - c[4] * y;
+    return y;
+}
+} // namespace
+
+double LoudnessMeter::besselI0 (double x) noexcept
+{
+    double sum = 1.0, term = 1.0;
+    const double halfSquared = (x * 0.5) * (x * 0.5);
+
+    for (int k = 1; k <= 29; ++k)
+    {
+        term *= halfSquared / ((double) k * k);
+        sum += term;
+
+        if (term < 1e-14 * sum)
+            break;
+    }
+
+    return sum;
+}
+
+double LoudnessMeter::windowLoudness (double sum, int length) noexcept
+{
+    // Running sums can drift a hair below zero over long runs.
+    return 10.0 * std::log10 (std::max (0.0, sum) / length + 1e-12) - 0.691;
+}
+
+void LoudnessMeter::prepare (double sampleRate)
+{
+    const double fs = safeRate (sampleRate);
+    designedRate = fs;
+
+    {
+        const double K = std::tan (pi * shelfFrequency / fs);
+        const double Vh = std::pow (10.0, shelfGainDb / 20.0);
+        const double Vb = std::pow (Vh, shelfBandExponent);
+        const double a0 = 1.0 + K / shelfQ + K * K;
+        shelf[0] = (Vh + Vb * K / shelfQ + K * K) / a0;
+        shelf[1] = 2.0 * (K * K - Vh) / a0;
+        shelf[2] = (Vh - Vb * K / shelfQ + K * K) / a0;
+        shelf[3] = 2.0 * (K * K - 1.0) / a0;
+        shelf[4] = (1.0 - K / shelfQ + K * K) / a0;
+    }
+
+    {
+        const double K = std::tan (pi * highPassFrequency / fs);
+        const double a0 = 1.0 + K / highPassQ + K * K;
+        highPass[0] = 1.0;
+        highPass[1] = -2.0;
+        highPass[2] = 1.0;
+        highPass[3] = 2.0 * (K * K - 1.0) / a0;
+        highPass[4] = (1.0 - K / highPassQ + K * K) / a0;
+    }
+
+    momentaryLength = std::max (1, (int) (0.4 * fs));
+    shortTermLength = std::max (1, (int) (3.0 * fs));
+    momentaryRing.assign ((size_t) momentaryLength, 0.0);
+    shortTermRing.assign ((size_t) shortTermLength, 0.0);
+    momentaryPos = shortTermPos = 0;
+    momentarySum = shortTermSum = 0.0;
+    momentaryFill = shortTermFill = 0;
+    momentaryHopCount = shortTermHopCount = 0;
+
+    const int hop = (int) (0.1 * fs);
+    hopLength = shortTermHop = hop < 2 ? 1 : hop;
+
+    integratedHist.assign (integratedBins, 0);
+    rangeHist.assign (rangeBins, 0);
+
+    std::fill (std::begin (filterState), std::end (filterState), 0.0);
+    for (auto& history : truePeakHistory)
+        std::fill (std::begin (history), std::end (history), 0.0);
+
+    for (int phase = 0; phase < truePeakPhases; ++phase)
+    {
+        const double p = phase * 0.25;
+        double sum = 0.0;
+
+        for (int k = 0; k < truePeakTaps; ++k)
+        {
+            const double x = 2.0 * k / (truePeakTaps - 1) - 1.0;
+            const double w = besselI0 (kaiserBeta * std::sqrt (std::max (0.0, 1.0 - x * x))) / besselI0OfBeta;
+            const double t = (k - 5) - p;
+            const double sinc = std::abs (t) < 1e-9 ? 1.0 : std::sin (pi * t) / (pi * t);
+            truePeakTapTable[phase][k] = w * sinc;
+            sum += w * sinc;
+        }
+
+        if (sum != 0.0)
+            for (auto& tap : truePeakTapTable[phase])
+                tap /= sum;
+    }
+
+    momentary = -100.0f;
+    shortTerm = -100.0f;
+    integrated = -100.0f;
+    maxMomentary = -100.0f;
+    maxShortTerm = -100.0f;
+    truePeakMax = 0.0f;
+    loudnessRange = 0.0f;
+    gatedBlocks = 0;
+}
+
+void LoudnessMeter::requestReset() noexcept
+{
+    integrated = -100.0f;
+    maxMomentary = -100.0f;
+    maxShortTerm = -100.0f;
+    truePeakMax = 0.0f;
+    loudnessRange = 0.0f;
+    gatedBlocks = 0;
+    resetRequested = true;
+}
+
+void LoudnessMeter::process (const float* left, const float* right, int n) noexcept
+{
+    if (resetRequested.exchange (false))
+    {
+        std::fill (integratedHist.begin(), integratedHist.end(), 0);
+        std::fill (rangeHist.begin(), rangeHist.end(), 0);
+    }
+
+    const bool ringsReady = !momentaryRing.empty() && !shortTermRing.empty();
+
+    for (int i = 0; i < n && ringsReady; ++i)
+    {
+        const double xl = finiteOrZero (left[i]);
+        const double yl = biquad (highPass, filterState + 2, biquad (shelf, filterState, xl));
+        double e = yl * yl;
+
+        const double xr = right != nullptr ? finiteOrZero (right[i]) : xl;
+
+        if (right != nullptr)
+        {
+            const double yr = biquad (highPass, filterState + 6, biquad (shelf, filterState + 4, xr));
+            e += yr * yr;
+        }
+
+        momentarySum += e - momentaryRing[(size_t) momentaryPos];
+        momentaryRing[(size_t) momentaryPos] = e;
+        if (++momentaryPos == momentaryLength)
+            momentaryPos = 0;
+        if (momentaryFill < momentaryLength)
+            ++momentaryFill;
+
+        shortTermSum += e - shortTermRing[(size_t) shortTermPos];
+        shortTermRing[(size_t) shortTermPos] = e;
+        if (++shortTermPos == shortTermLength)
+            shortTermPos = 0;
+        if (shortTermFill < shortTermLength)
+            ++shortTermFill;
+
+        if (++momentaryHopCount >= hopLength)
+        {
+            momentaryHopCount = 0;
+            if (momentaryFill == momentaryLength)
+                integratedStep();
+        }
+
+        updateTruePeak (truePeakHistory[0], xl);
+        updateTruePeak (truePeakHistory[1], xr);
+
+        if (++shortTermHopCount >= shortTermHop)
+        {
+            shortTermHopCount = 0;
+            if (shortTermFill == shortTermLength)
+                rangeStep();
+        }
+    }
+
+    const float m = (float) windowLoudness (momentarySum, momentaryLength);
+    const float s = (float) windowLoudness (shortTermSum, shortTermLength);
+    momentary = m;
+    shortTerm = s;
+
+    if (maxMomentary.load() < m)
+        maxMomentary = m;
+    if (maxShortTerm.load() < s)
+        maxShortTerm = s;
+}
+
+void LoudnessMeter::integratedStep() noexcept
+{
+    const double blockLoudness = windowLoudness (momentarySum, momentaryLength);
+
+    if (blockLoudness >= -70.0)
+    {
+        const auto bin = std::clamp ((int) std::lround ((blockLoudness + 70.0) / 0.1), 0, integratedBins - 1);
+        ++integratedHist[(size_t) bin];
+    }
+
+    const auto& energies = binEnergies();
+    long long count = 0;
+    double energy = 0.0;
+
+    for (int k = 0; k < integratedBins; ++k)
+    {
+        if (const int c = integratedHist[(size_t) k])
+        {
+            count += c;
+            energy += c * energies[(size_t) k];
+        }
+    }
+
+    gatedBlocks = (int) std::min<long long> (count, INT_MAX);
+
+    if (count == 0)
+    {
+        integrated = -100.0f;
+        return;
+    }
+
+    const double gate = 10.0 * std::log10 (energy / (double) count) - 0.691 - 10.0;
+    long long gatedCount = 0;
+    double gatedEnergy = 0.0;
+
+    for (int k = 0; k < integratedBins; ++k)
+    {
+        if (const int c = integratedHist[(size_t) k]; c != 0 && binLevel (k) >= gate)
+        {
+            gatedCount += c;
+            gatedEnergy += c * energies[(size_t) k];
+        }
+    }
+
+    integrated = gatedCount == 0 ? -100.0f
+                                 : (float) (10.0 * std::log10 (gatedEnergy / (double) gatedCount + 1e-12) - 0.691);
+}
+
+void LoudnessMeter::rangeStep() noexcept
+{
+    const double stLoudness = windowLoudness (shortTermSum, shortTermLength);
+
+    if (stLoudness >= -70.0)
+    {
+        const auto bin = std::clamp ((int) ((stLoudness + 70.0) * 10.0), 0, rangeBins - 1);
+        ++rangeHist[(size_t) bin];
+    }
+
+    const auto& energies = binEnergies();
+    long long count = 0;
+    double energy = 0.0;
+
+    for (int k = 0; k < rangeBins; ++k)
+    {
+        count += rangeHist[(size_t) k];
+        energy += rangeHist[(size_t) k] * energies[(size_t) k];
+    }
+
+    if (count < 20)
+    {
+        loudnessRange = 0.0f;
+        return;
+    }
+
+    const double gate = 10.0 * std::log10 (energy / (double) count) - 0.691 - 20.0;
+    long long aboveGate = 0;
+
+    for (int k = 0; k < rangeBins; ++k)
+        if (binLevel (k) >= gate)
+            aboveGate += rangeHist[(size_t) k];
+
+    if (aboveGate < 20)
+    {
+        loudnessRange = 0.0f;
+        return;
+    }
+
+    double low = 0.0, high = 0.0;
+    bool lowFound = false;
+    long long total = 0;
+
+    for (int k = 0; k < rangeBins; ++k)
+    {
+        if (binLevel (k) < gate)
+            continue;
+
+        total += rangeHist[(size_t) k];
+
+        if (!lowFound && (double) total >= 0.1 * (double) aboveGate)
+        {
+            low = binLevel (k);
+            lowFound = true;
+        }
+
+        if ((double) total >= 0.95 * (double) aboveGate)
+        {
+            high = binLevel (k);
+            break;
+        }
+    }
+
+    loudnessRange = (float) std::max (0.0, high - low);
+}
+
+void LoudnessMeter::updateTruePeak (double* history, double sample) noexcept
+{
+    std::copy (history + 1, history + truePeakTaps, history);
+    history[truePeakTaps - 1] = sample;
+
+    double peak = 0.0;
+
+    for (const auto& taps : truePeakTapTable)
+    {
+        double y = 0.0;
+        for (int k = 0; k < truePeakTaps; ++k)
+            y += history[k] * taps[k];
+
+        peak = std::max (peak, std::abs (y));
+    }
+
+    if (truePeakMax.load() < (float) peak)
+        truePeakMax = (float) peak;
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "LoudnessMeter.h"
+#include "StereoRingBuffer.h"
+#include "SystemAudioCapture.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+/**
+    The analyser's audio processor.
+
+    Passes audio through with input gain, a monitoring channel mode, output
+    gain and dim, and records the signal after the input gain for the views:
+    the ring buffer, the loudness meter and two decaying peaks.
+*/
+class VarnelAudioProcessor : public juce::AudioProcessor
+{
+public:
+    VarnelAudioProcessor();
+    ~VarnelAudioProcessor() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    /** Switches system-audio capture on or off (message thread) and records
+        the effective choice in the state property "sysAudio". */
+    void setSystemAudio (bool on);
+
+    /** Ring size for a block length: four blocks, at least 524288, a power of two. */
+    static int ringSizeForBlock (int samplesPerBlock) noexcept;
+
+    static constexpr int defaultRingSize = 524288;
+
+    juce::AudioProcessorValueTreeState apvts;
+
+    std::atomic<int> uiW {1200};
+    std::atomic<int> uiH {660};
+    std::atomic<int> uiMeterW {264};
+    std::atomic<float> uiFracSpec {0.56f};
+    std::atomic<float> uiFracScope {0.6f};
+    std::atomic<float> uiFracSg {0.5f};
+    std::atomic<int> uiCompact {0};
+
+    StereoRingBuffer ring;
+    LoudnessMeter loudness;
+    std::atomic<float> peakL {0.0f};
+    std::atomic<float> peakR {0.0f};
+    std::atomic<double> analysisRate {44100.0};
+    std::vector<float> captureL, captureR;
+    double hostRate = 44100.0;
+    std::atomic<bool> sysAudioActive {false};
+    std::unique_ptr<SystemAudioCapture> capture;
+
+private:
+    /** Writes one block of the analysed signal into the ring, meter and peaks. */
+    void feedAnalysis (const float* left, const float* right, int n) noexcept;
+
+    /** Receives captured system audio on the capture thread. */
+    void captureCallback (const float* left, const float* right, int frames, double rate);
+
+    std::atomic<float>* inputGain = nullptr;
+    std::atomic<float>* outputGain = nullptr;
+    std::atomic<float>* dim = nullptr;
+    std::atomic<float>* dimAmount = nullptr;
+    std::atomic<float>* channelMode = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VarnelAudioProcessor)
+};

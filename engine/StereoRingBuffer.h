@@ -1,0 +1,138 @@
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+/**
+    Lock-free stereo history of the analysed signal.
+
+    One writer (the audio thread, or the capture thread while system audio is
+    captured) appends blocks; readers on the message thread copy windows that
+    end at the write position. The sample written k samples ago sits at index
+    (writePos - 1 - k) & mask.
+
+    prepare() may run on a host's thread while the editor reads. The storage
+    is kept when the size does not change, and the storage a resize replaces
+    stays alive until the next resize, so a reader never touches freed memory.
+    A reader learns that a resize overlapped its copy from the false result of
+    the copy functions, and skips that frame.
+*/
+class StereoRingBuffer
+{
+public:
+    StereoRingBuffer() = default;
+
+    StereoRingBuffer (const StereoRingBuffer&) = delete;
+    StereoRingBuffer& operator= (const StereoRingBuffer&) = delete;
+
+    /** Sizes the history to a power of two and clears it; writePos returns to 0. */
+    void prepare (int samples)
+    {
+        layoutVersion.fetch_add (1); // odd: a resize is under way
+
+        if (samples != size)
+        {
+            retiredLeft = std::move (left);
+            retiredRight = std::move (right);
+            left.assign ((size_t) samples, 0.0f);
+            right.assign ((size_t) samples, 0.0f);
+        }
+        else
+        {
+            std::fill (left.begin(), left.end(), 0.0f);
+            std::fill (right.begin(), right.end(), 0.0f);
+        }
+
+        size = samples;
+        mask = samples - 1;
+        writePos.store (0);
+
+        readLeft.store (left.data());
+        readRight.store (right.data());
+        readMask.store ((uint32_t) mask);
+        readSize.store (size);
+
+        layoutVersion.fetch_add (1); // even again: stable
+    }
+
+    /** Appends n samples; a null right channel stores the left one twice. */
+    void write (const float* l, const float* r, int n) noexcept
+    {
+        if (size == 0 || n <= 0)
+            return;
+
+        const uint32_t start = writePos.load (std::memory_order_relaxed);
+        const auto m = (uint32_t) mask;
+        const float* rr = r != nullptr ? r : l;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto index = (start + (uint32_t) i) & m;
+            left[index] = l[i];
+            right[index] = rr[i];
+        }
+
+        writePos.store (start + (uint32_t) n, std::memory_order_release);
+    }
+
+    /** Copies the newest n samples, oldest first. */
+    bool copyLatest (float* l, float* r, int n) const noexcept
+    {
+        return copyEndingAt (writePos.load (std::memory_order_acquire), l, r, n);
+    }
+
+    /** Copies the n samples that end just before the free-running position end,
+        oldest first. Samples beyond the history's size read as silence.
+        Returns false when the history was being resized; the copy is then to
+        be ignored. */
+    bool copyEndingAt (uint32_t end, float* l, float* r, int n) const noexcept
+    {
+        if (n <= 0)
+            return true;
+
+        const auto version = layoutVersion.load();
+        const int available = readSize.load();
+
+        if ((version & 1u) != 0 || available == 0)
+        {
+            std::fill (l, l + n, 0.0f);
+            std::fill (r, r + n, 0.0f);
+            return (version & 1u) == 0;
+        }
+
+        const float* srcL = readLeft.load();
+        const float* srcR = readRight.load();
+        const uint32_t m = readMask.load();
+
+        const int silent = std::max (0, n - available);
+        std::fill (l, l + silent, 0.0f);
+        std::fill (r, r + silent, 0.0f);
+
+        const uint32_t start = end - (uint32_t) (n - silent);
+        for (int i = silent; i < n; ++i)
+        {
+            const auto index = (start + (uint32_t) (i - silent)) & m;
+            l[i] = srcL[index];
+            r[i] = srcR[index];
+        }
+
+        return layoutVersion.load() == version;
+    }
+
+    /** Samples per channel as the readers see it. */
+    int capacity() const noexcept { return readSize.load(); }
+
+    std::vector<float> left, right;
+    int size = 0;
+    int mask = -1;
+    std::atomic<uint32_t> writePos {0};
+
+private:
+    std::vector<float> retiredLeft, retiredRight;
+    std::atomic<const float*> readLeft {nullptr}, readRight {nullptr};
+    std::atomic<uint32_t> readMask {0};
+    std::atomic<int> readSize {0};
+    std::atomic<uint32_t> layoutVersion {0};
+};
