@@ -1,0 +1,46 @@
+# Shared by scripts/run and scripts/test: installs the Debian packages the
+# build needs, then configures and builds. Quiet when everything is present.
+
+set -euo pipefail
+
+VARNEL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+varnel_build_packages=(
+    build-essential cmake ninja-build pkg-config
+    juce-modules-source
+    libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
+    libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
+    libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
+    libfftw3-dev libpulse-dev
+)
+
+varnel_test_packages=(
+    libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev
+    xvfb xauth jackd2 pulseaudio pulseaudio-utils
+    clang libclang-rt-14-dev
+)
+
+# Installs whichever of the given packages are missing.
+varnel_install() {
+    local missing=()
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# Configures and builds into the given folder; extra arguments go to CMake.
+varnel_build() {
+    local dir="$1"; shift
+    local targets=()
+    if [ -n "${VARNEL_TARGETS:-}" ]; then targets=(--target ${VARNEL_TARGETS}); fi
+    cmake -S "$VARNEL_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+    cmake --build "$dir" -j "$(nproc)" "${targets[@]}" | grep -E "error|warning|FAILED" || true
+    [ "${PIPESTATUS[0]}" -eq 0 ]
+}
