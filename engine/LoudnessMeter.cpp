@@ -4,6 +4,8 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 namespace
 {
@@ -118,6 +120,7 @@ void LoudnessMeter::prepare (double sampleRate)
     shortTermRing.assign ((size_t) shortTermLength, 0.0);
     momentaryPos = shortTermPos = 0;
     momentarySum = shortTermSum = 0.0;
+    momentaryTurnSum = shortTermTurnSum = 0.0;
     momentaryFill = shortTermFill = 0;
     momentaryHopCount = shortTermHopCount = 0;
 
@@ -198,15 +201,25 @@ void LoudnessMeter::process (const float* left, const float* right, int n) noexc
 
         momentarySum += e - momentaryRing[(size_t) momentaryPos];
         momentaryRing[(size_t) momentaryPos] = e;
+        momentaryTurnSum += e;
         if (++momentaryPos == momentaryLength)
+        {
+            // Each turn restarts the running sum from the ring's contents, so
+            // the rounding left behind by a huge sample leaves with it.
             momentaryPos = 0;
+            momentarySum = std::exchange (momentaryTurnSum, 0.0);
+        }
         if (momentaryFill < momentaryLength)
             ++momentaryFill;
 
         shortTermSum += e - shortTermRing[(size_t) shortTermPos];
         shortTermRing[(size_t) shortTermPos] = e;
+        shortTermTurnSum += e;
         if (++shortTermPos == shortTermLength)
+        {
             shortTermPos = 0;
+            shortTermSum = std::exchange (shortTermTurnSum, 0.0);
+        }
         if (shortTermFill < shortTermLength)
             ++shortTermFill;
 
@@ -369,6 +382,9 @@ void LoudnessMeter::updateTruePeak (double* history, double sample) noexcept
         peak = std::max (peak, std::abs (y));
     }
 
-    if (truePeakMax.load() < (float) peak)
-        truePeakMax = (float) peak;
+    // Interpolating near-full-range floats can overshoot what a float holds.
+    const auto p = (float) std::min (peak, (double) std::numeric_limits<float>::max());
+
+    if (truePeakMax.load() < p)
+        truePeakMax = p;
 }

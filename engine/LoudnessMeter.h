@@ -76,6 +76,7 @@ private:
     int momentaryPos = 0, shortTermPos = 0;
     std::vector<double> momentaryRing, shortTermRing;
     double momentarySum = 0.0, shortTermSum = 0.0;
+    double momentaryTurnSum = 0.0, shortTermTurnSum = 0.0; // energies written in the ring's current turn
     int momentaryHopCount = 0;
     int momentaryFill = 0, shortTermFill = 0;
     std::vector<int> integratedHist, rangeHist;

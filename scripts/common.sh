@@ -41,6 +41,11 @@ varnel_build() {
     local targets=()
     if [ -n "${VARNEL_TARGETS:-}" ]; then targets=(--target ${VARNEL_TARGETS}); fi
     cmake -S "$VARNEL_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
-    cmake --build "$dir" -j "$(nproc)" "${targets[@]}" | grep -E "error|warning|FAILED" || true
-    [ "${PIPESTATUS[0]}" -eq 0 ]
+    local log="$dir/build.log"
+    if ! cmake --build "$dir" -j "$(nproc)" "${targets[@]}" >"$log" 2>&1; then
+        grep -E -A5 "error|FAILED" "$log" | head -n 80
+        echo "Build failed; the full log is $log"
+        return 1
+    fi
+    grep -E "warning:" "$log" || true
 }

@@ -1,5 +1,6 @@
 #include "Signals.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -33,6 +34,31 @@ std::vector<float> whiteNoise (double sampleRate, double amplitude, double secon
         x = dist (rng);
 
     return out;
+}
+
+std::vector<float> steppedSine (double sampleRate, double frequency, const std::vector<std::pair<double, double>>& levelsAndSeconds)
+{
+    std::vector<float> out;
+    const double w = 2.0 * M_PI * frequency / sampleRate;
+
+    for (const auto& [db, seconds] : levelsAndSeconds)
+    {
+        const double gain = dbToGain (db);
+        const auto n = (size_t) std::llround (sampleRate * seconds);
+
+        for (size_t i = 0; i < n; ++i)
+            out.push_back ((float) (gain * std::sin (w * (double) out.size())));
+    }
+
+    return out;
+}
+
+void fadeIn (std::vector<float>& signal, size_t length)
+{
+    length = std::min (length, signal.size());
+
+    for (size_t i = 0; i < length; ++i)
+        signal[i] *= (float) (0.5 - 0.5 * std::cos (M_PI * (double) i / (double) length));
 }
 
 void append (std::vector<float>& a, const std::vector<float>& b)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace testsignals
@@ -13,6 +15,14 @@ double dbToGain (double db);
 
 /** Uniform white noise in [-amplitude, amplitude], reproducible from the seed. */
 std::vector<float> whiteNoise (double sampleRate, double amplitude, double seconds, uint32_t seed);
+
+/** One sine of continuous phase whose level steps through the given
+    (level in dBFS, seconds) pairs; the level is the peak amplitude. */
+std::vector<float> steppedSine (double sampleRate, double frequency, const std::vector<std::pair<double, double>>& levelsAndSeconds);
+
+/** Raises the first `length` samples from silence with a raised-cosine ramp,
+    so that the signal does not start with a step. */
+void fadeIn (std::vector<float>& signal, size_t length);
 
 /** Appends b to a. */
 void append (std::vector<float>& a, const std::vector<float>& b);

@@ -1,0 +1,77 @@
+#include "engine/LoudnessMeter.h"
+
+#include <benchmark/benchmark.h>
+#include <ebur128.h>
+
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int blocks = 94; // about one second of programme, cycled
+
+/** One second of independent white noise per channel, in whole blocks. */
+struct Noise
+{
+    std::vector<float> left, right, interleaved;
+
+    Noise()
+    {
+        std::mt19937 rng (7);
+        std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+        left.resize ((size_t) (blockSize * blocks));
+        right.resize (left.size());
+        interleaved.resize (left.size() * 2);
+
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            left[i] = interleaved[i * 2] = dist (rng);
+            right[i] = interleaved[i * 2 + 1] = dist (rng);
+        }
+    }
+};
+
+const Noise& noise()
+{
+    static const Noise n;
+    return n;
+}
+
+void LoudnessMeterProcess (benchmark::State& state)
+{
+    const auto& n = noise();
+    LoudnessMeter meter;
+    meter.prepare (rate);
+    int block = 0;
+
+    for (auto _ : state)
+    {
+        const auto offset = (size_t) (block * blockSize);
+        meter.process (n.left.data() + offset, n.right.data() + offset, blockSize);
+        block = (block + 1) % blocks;
+    }
+
+    benchmark::DoNotOptimize (meter.integrated.load());
+    state.SetItemsProcessed (state.iterations() * blockSize);
+}
+BENCHMARK (LoudnessMeterProcess);
+
+void Libebur128AddFrames (benchmark::State& state)
+{
+    const auto& n = noise();
+    auto* st = ebur128_init (2, (unsigned long) rate, EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK);
+    int block = 0;
+
+    for (auto _ : state)
+    {
+        ebur128_add_frames_float (st, n.interleaved.data() + (size_t) (block * blockSize * 2), blockSize);
+        block = (block + 1) % blocks;
+    }
+
+    state.SetItemsProcessed (state.iterations() * blockSize);
+    ebur128_destroy (&st);
+}
+BENCHMARK (Libebur128AddFrames);
+} // namespace
