@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <thread>
+#include <utility>
 #include <vector>
 
 /**
@@ -14,10 +16,10 @@
     (writePos - 1 - k) & mask.
 
     prepare() may run on a host's thread while the editor reads. The storage
-    is kept when the size does not change, and the storage a resize replaces
-    stays alive until the next resize, so a reader never touches freed memory.
-    A reader learns that a resize overlapped its copy from the false result of
-    the copy functions, and skips that frame.
+    is kept when the size does not change; the storage a resize replaces is
+    freed only once no reader is inside a copy, so a reader never touches
+    freed memory. A reader learns that a resize overlapped its copy from the
+    false result of the copy functions, and skips that frame.
 */
 class StereoRingBuffer
 {
@@ -32,12 +34,12 @@ public:
     {
         layoutVersion.fetch_add (1); // odd: a resize is under way
 
+        std::vector<float> replacedLeft, replacedRight;
+
         if (samples != size)
         {
-            retiredLeft = std::move (left);
-            retiredRight = std::move (right);
-            left.assign ((size_t) samples, 0.0f);
-            right.assign ((size_t) samples, 0.0f);
+            replacedLeft = std::exchange (left, std::vector<float> ((size_t) samples, 0.0f));
+            replacedRight = std::exchange (right, std::vector<float> ((size_t) samples, 0.0f));
         }
         else
         {
@@ -55,6 +57,11 @@ public:
         readSize.store (size);
 
         layoutVersion.fetch_add (1); // even again: stable
+
+        // A reader that entered before the new storage was published may still
+        // be copying from the replaced one; copies are short.
+        while (activeReaders.load() != 0)
+            std::this_thread::yield();
     }
 
     /** Appends n samples; a null right channel stores the left one twice. */
@@ -92,19 +99,24 @@ public:
         if (n <= 0)
             return true;
 
+        const ReaderScope reading (activeReaders);
         const auto version = layoutVersion.load();
         const int available = readSize.load();
-
-        if ((version & 1u) != 0 || available == 0)
-        {
-            std::fill (l, l + n, 0.0f);
-            std::fill (r, r + n, 0.0f);
-            return (version & 1u) == 0;
-        }
-
         const float* srcL = readLeft.load();
         const float* srcR = readRight.load();
         const uint32_t m = readMask.load();
+
+        // The storage and mask belong together only when no resize ran while
+        // they were loaded; checked before indexing, so a new storage is never
+        // read with an old, larger mask.
+        const bool stable = (version & 1u) == 0 && layoutVersion.load() == version;
+
+        if (!stable || available == 0)
+        {
+            std::fill (l, l + n, 0.0f);
+            std::fill (r, r + n, 0.0f);
+            return stable;
+        }
 
         const int silent = std::max (0, n - available);
         std::fill (l, l + silent, 0.0f);
@@ -130,7 +142,15 @@ public:
     std::atomic<uint32_t> writePos {0};
 
 private:
-    std::vector<float> retiredLeft, retiredRight;
+    struct ReaderScope
+    {
+        explicit ReaderScope (std::atomic<int>& c) noexcept :
+            count (c) { count.fetch_add (1); }
+        ~ReaderScope() { count.fetch_sub (1); }
+        std::atomic<int>& count;
+    };
+
+    mutable std::atomic<int> activeReaders {0};
     std::atomic<const float*> readLeft {nullptr}, readRight {nullptr};
     std::atomic<uint32_t> readMask {0};
     std::atomic<int> readSize {0};

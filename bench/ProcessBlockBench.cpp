@@ -1,0 +1,68 @@
+#include "engine/PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr int blockSize = 512;
+constexpr double sampleRate = 48000.0;
+
+void set (VarnelAudioProcessor& p, const char* id, float value)
+{
+    auto* param = p.apvts.getParameter (id);
+    param->setValueNotifyingHost (param->convertTo0to1 (value));
+}
+
+/** Stereo processBlock cost; items are samples per channel. Each block gets
+    fresh input, as from a host, so the gains never drive the signal away. */
+void processStereoBlocks (benchmark::State& state, bool nonUnity)
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    VarnelAudioProcessor p;
+    p.prepareToPlay (sampleRate, blockSize);
+
+    if (nonUnity)
+    {
+        set (p, "inputGain", 3.0f);
+        set (p, "outputGain", -4.5f);
+        set (p, "channelMode", 1.0f);
+    }
+
+    std::vector<float> left (blockSize), right (blockSize);
+    for (int i = 0; i < blockSize; ++i)
+    {
+        left[(size_t) i] = 0.5f * (float) std::sin (0.13 * i);
+        right[(size_t) i] = 0.4f * (float) std::sin (0.029 * i + 1.0);
+    }
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    for (auto _ : state)
+    {
+        buffer.copyFrom (0, 0, left.data(), blockSize);
+        buffer.copyFrom (1, 0, right.data(), blockSize);
+        p.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        benchmark::ClobberMemory();
+    }
+
+    state.SetItemsProcessed (state.iterations() * blockSize);
+}
+
+void BM_ProcessBlockDefaults (benchmark::State& state)
+{
+    processStereoBlocks (state, false);
+}
+
+void BM_ProcessBlockGainsAndMid (benchmark::State& state)
+{
+    processStereoBlocks (state, true);
+}
+} // namespace
+
+BENCHMARK (BM_ProcessBlockDefaults);
+BENCHMARK (BM_ProcessBlockGainsAndMid);
