@@ -1,4 +1,5 @@
 #include "engine/PluginProcessor.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -121,21 +122,12 @@ protected:
     void SetUp() override
     {
         // A stored theme preference would move the "theme" value; start from none.
-        if (const char* previous = std::getenv ("HOME"))
-            savedHome = previous;
-
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("varnel-params-home", "");
-        ASSERT_TRUE (home.createDirectory());
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-
         processor = std::make_unique<VarnelAudioProcessor>();
     }
 
     void TearDown() override
     {
         processor.reset();
-        setenv ("HOME", savedHome.c_str(), 1);
-        home.deleteRecursively();
     }
 
     juce::RangedAudioParameter& parameter (const char* id)
@@ -146,8 +138,7 @@ protected:
     }
 
     juce::ScopedJuceInitialiser_GUI juceInit;
-    std::string savedHome;
-    juce::File home;
+    TemporaryHome home;
     std::unique_ptr<VarnelAudioProcessor> processor;
 };
 
