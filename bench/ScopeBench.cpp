@@ -1,0 +1,129 @@
+#include "engine/PluginProcessor.h"
+#include "views/ScopeComponent.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr int width = 1200, height = 400;
+constexpr int samplesPerFrame = 800; // 48 kHz at 60 frames per second
+
+/** A processor with a full ring of music-like signal and a 1200 x 400 scope. */
+struct ScopeRig
+{
+    ScopeRig (float scopeMs, float zoom, bool peakHistory)
+    {
+        set ("scopeMs", scopeMs);
+        set ("scopeZoom", zoom);
+        set ("scopePeakHist", peakHistory ? 1.0f : 0.0f);
+        set ("scopeColorMode", 1.0f);
+
+        std::mt19937 rng (1);
+        std::uniform_real_distribution<float> noise (-0.1f, 0.1f);
+        signal.resize (1 << 19);
+        for (size_t i = 0; i < signal.size(); ++i)
+            signal[i] = 0.4f * (float) std::sin (0.0081 * (double) i) + 0.2f * (float) std::sin (0.19 * (double) i) + noise (rng);
+
+        advance ((int) signal.size());
+        scope.setSize (width, height);
+        scope.refresh(); // creates the rolling image
+        advance (samplesPerFrame);
+        scope.refresh();
+    }
+
+    void set (const char* id, float value)
+    {
+        auto* param = processor.apvts.getParameter (id);
+        param->setValueNotifyingHost (param->convertTo0to1 (value));
+    }
+
+    void advance (int n)
+    {
+        while (n > 0)
+        {
+            const int chunk = std::min (n, (int) signal.size() - offset);
+            processor.ring.write (signal.data() + offset, signal.data() + offset, chunk);
+            offset = (offset + chunk) % (int) signal.size();
+            n -= chunk;
+        }
+    }
+
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    VarnelAudioProcessor processor;
+    ScopeComponent scope {processor};
+    std::vector<float> signal;
+    int offset = 0;
+};
+
+/** One display frame of data work: 800 new samples, then refresh(). */
+void refreshFrames (benchmark::State& state, float scopeMs, float zoom)
+{
+    ScopeRig rig (scopeMs, zoom, false);
+
+    for (auto _ : state)
+    {
+        rig.advance (samplesPerFrame);
+        rig.scope.refresh();
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_ScopeRefreshTriggered (benchmark::State& state)
+{
+    refreshFrames (state, 50.0f, 1.0f); // 2400 samples: triggered at 1200 px
+}
+
+void BM_ScopeRefreshRolling (benchmark::State& state)
+{
+    refreshFrames (state, 3000.0f, 1.0f); // the default window, 144000 samples
+}
+
+/** The frame after a long stall: the whole 1184-column image is redrawn from
+    519776 samples (the longest window, 520192 samples). */
+void BM_ScopeRefreshRollingCatchUp (benchmark::State& state)
+{
+    ScopeRig rig (5000.0f, 0.25f, false);
+
+    for (auto _ : state)
+    {
+        rig.scope.lastWritePos = rig.processor.ring.writePos.load() - (uint32_t) ScopeComponent::maxSamples;
+        rig.scope.refresh();
+        benchmark::ClobberMemory();
+    }
+
+    state.SetItemsProcessed (state.iterations() * rig.scope.imageW);
+}
+
+void paintFrames (benchmark::State& state, float scopeMs, bool peakHistory)
+{
+    ScopeRig rig (scopeMs, 1.0f, peakHistory);
+    juce::Image target (juce::Image::ARGB, width, height, true);
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (target);
+        rig.scope.paint (g);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_ScopePaintTriggered (benchmark::State& state)
+{
+    paintFrames (state, 50.0f, false);
+}
+
+void BM_ScopePaintRolling (benchmark::State& state)
+{
+    paintFrames (state, 3000.0f, state.range (0) != 0);
+}
+} // namespace
+
+BENCHMARK (BM_ScopeRefreshTriggered)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ScopeRefreshRolling)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ScopeRefreshRollingCatchUp)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ScopePaintTriggered)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ScopePaintRolling)->Arg (0)->Arg (1)->ArgName ("peakHistory")->Unit (benchmark::kMicrosecond);

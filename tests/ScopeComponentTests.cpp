@@ -1,0 +1,538 @@
+#include "engine/PluginProcessor.h"
+#include "style/Theme.h"
+#include "support/Signals.h"
+#include "views/ColorMap.h"
+#include "views/ScopeComponent.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace
+{
+class Scope : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (const char* previous = std::getenv ("HOME"))
+            savedHome = previous;
+
+        home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("varnel-scope-home", "");
+        ASSERT_TRUE (home.createDirectory());
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+        Theme::applyPalette (Theme::paletteFor (0));
+        processor = std::make_unique<VarnelAudioProcessor>();
+        scope = std::make_unique<ScopeComponent> (*processor);
+    }
+
+    void TearDown() override
+    {
+        scope.reset();
+        processor.reset();
+        setenv ("HOME", savedHome.c_str(), 1);
+        home.deleteRecursively();
+    }
+
+    void set (const char* id, float value)
+    {
+        auto* p = processor->apvts.getParameter (id);
+        ASSERT_NE (p, nullptr) << id;
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    }
+
+    void write (const std::vector<float>& samples)
+    {
+        processor->ring.write (samples.data(), samples.data(), (int) samples.size());
+    }
+
+    void writeConstant (float value, int n) { write (std::vector<float> ((size_t) n, value)); }
+
+    /** Rolling at 10.4 samples per column: N = 1040 at 52 kHz over a 100-column image. */
+    void setUpRollingAt10Point4 (int height = 200)
+    {
+        processor->analysisRate = 52000.0;
+        set ("scopeMs", 20.0f);
+        set ("scopeZoom", 1.0f);
+        set ("scopeFree", 1.0f);
+        scope->setSize (116, height);
+        scope->refresh(); // creates the image
+        ASSERT_TRUE (scope->image.isValid());
+        ASSERT_EQ (scope->imageW, 100);
+    }
+
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    std::string savedHome;
+    juce::File home;
+    std::unique_ptr<VarnelAudioProcessor> processor;
+    std::unique_ptr<ScopeComponent> scope;
+};
+
+bool sameColour (juce::Colour a, juce::Colour b, int tolerance = 0)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance && std::abs (a.getBlue() - b.getBlue()) <= tolerance && a.getAlpha() == b.getAlpha();
+}
+
+juce::Image render (juce::Component& c)
+{
+    juce::Image out (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
+    juce::Graphics g (out);
+    c.paint (g);
+    return out;
+}
+
+bool identical (const juce::Image& a, const juce::Image& b)
+{
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+
+    return true;
+}
+
+bool allFinite (const std::vector<float>& v, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite (v[(size_t) i]))
+            return false;
+
+    return true;
+}
+} // namespace
+
+TEST (ScopeGeometry, SampleCountAndViewChoiceFollowWindowRateZoomAndWidth)
+{
+    struct Row
+    {
+        double ms, rate, zoom;
+        int width;
+        bool freeRun;
+        int expectedN;
+        bool expectedRolling;
+    };
+
+    const Row rows[] = {
+        {20.0, 48000.0, 1.0, 500, false, 960, false},
+        {20.0, 48000.0, 0.5, 500, false, 1920, true},
+        {20.0, 48000.0, 1.0, 480, false, 960, false}, // 960 <= 2 x 480
+        {20.0, 48000.0, 1.0, 479, false, 960, true},
+        {20.0, 48000.0, 1.0, 500, true, 960, true},
+        {3000.0, 48000.0, 1.0, 1200, false, 144000, true},
+        {5000.0, 96000.0, 0.25, 3000, false, 520192, true},
+        {10.0, 8000.0, 4.0, 500, false, 128, false},
+        {10.0, 44100.0, 1.0, 0, false, 441, true},    // width 0 counts as 1
+        {21.0, 44100.0, 1.0, 500, false, 926, false}, // 926.1 truncated
+    };
+
+    for (const auto& row : rows)
+    {
+        const int n = ScopeComponent::sampleCount (row.ms, row.rate, row.zoom);
+        EXPECT_EQ (n, row.expectedN) << row.ms << " ms, " << row.rate << " Hz, zoom " << row.zoom;
+        EXPECT_EQ (ScopeComponent::usesRollingView (n, row.width, row.freeRun), row.expectedRolling) << row.ms << " ms, width " << row.width;
+    }
+}
+
+TEST (ScopeGeometry, RollingPlotGivesTheStripAQuarterOfTheHeight)
+{
+    struct Row
+    {
+        int w, h;
+        bool strip;
+        int plotW, plotH, stripRows;
+    };
+
+    const Row rows[] = {
+        {500, 300, false, 484, 266, 0},
+        {500, 300, true, 484, 202, 64}, // 0.24 x 266 = 63.84
+        {16, 300, false, 0, 266, 0},
+        {500, 34, true, 484, 0, 0},
+        {1200, 400, true, 1184, 278, 88}, // 87.84
+    };
+
+    for (const auto& row : rows)
+    {
+        const auto plot = ScopeComponent::rollingPlotFor (row.w, row.h, row.strip);
+        EXPECT_EQ (plot.width, row.plotW) << row.w << "x" << row.h;
+        EXPECT_EQ (plot.height, row.plotH) << row.w << "x" << row.h;
+        EXPECT_EQ (plot.stripRows, row.stripRows) << row.w << "x" << row.h;
+    }
+}
+
+TEST (ScopeGeometry, TriggerIsTheFirstRisingZeroCrossingOfTheMonoMix)
+{
+    std::vector<float> l (2048, -0.5f), r (2048, -0.5f);
+    l[700] = r[700] = 0.25f;
+    l[900] = r[900] = 0.5f;
+    EXPECT_EQ (ScopeComponent::findTrigger (l.data(), r.data(), 0), 700);
+
+    // No crossing: the window starts at its oldest sample.
+    std::vector<float> dc (2048, 0.5f);
+    EXPECT_EQ (ScopeComponent::findTrigger (dc.data(), dc.data(), 0), 0);
+
+    // Identical channels in side mode never trigger.
+    EXPECT_EQ (ScopeComponent::findTrigger (l.data(), r.data(), 2), 0);
+
+    // Left-only mode reads the left channel alone; zero counts as "not above".
+    std::vector<float> left (2048, 0.0f), right (2048, 1.0f);
+    left[3] = 0.1f;
+    EXPECT_EQ (ScopeComponent::findTrigger (left.data(), right.data(), 3), 3);
+    EXPECT_EQ (ScopeComponent::findTrigger (left.data(), right.data(), 0), 0);
+}
+
+TEST_F (Scope, RefreshReadsTheWindowAndChoosesTheTriggeredView)
+{
+    set ("scopeMs", 20.0f);
+    set ("scopeZoom", 1.0f);
+    scope->setSize (500, 300);
+    scope->refresh();
+    EXPECT_EQ (scope->numSamples, 960);
+    EXPECT_FALSE (scope->rolling);
+
+    set ("scopeZoom", 0.5f);
+    scope->refresh();
+    EXPECT_EQ (scope->numSamples, 1920);
+    EXPECT_TRUE (scope->rolling);
+}
+
+TEST_F (Scope, TriggeredWindowOfASineStartsAtTheSamePhaseEveryFrame)
+{
+    set ("scopeMs", 20.0f);
+    scope->setSize (500, 300);
+
+    const auto sine = testsignals::sine (48000.0, 1000.0, 0.8, 2.0);
+    size_t written = 0;
+    std::vector<float> first;
+
+    for (int frame = 0; frame < 6; ++frame)
+    {
+        const size_t step = 3000 + 777 * (size_t) frame; // not whole periods
+        write ({sine.begin() + (long) written, sine.begin() + (long) (written + step)});
+        written += step;
+        scope->refresh();
+
+        ASSERT_FALSE (scope->rolling);
+        const auto& wave = scope->wave;
+        EXPECT_GT (wave[0], 0.0f);
+        EXPECT_LE (wave[0], 0.8f * std::sin (2.0f * juce::MathConstants<float>::pi / 48.0f) + 1e-6f);
+        EXPECT_GT (wave[1], wave[0]);
+
+        if (frame == 0)
+            first.assign (wave.begin(), wave.begin() + 960);
+        else
+            for (int i = 0; i < 960; ++i)
+                ASSERT_NEAR (wave[(size_t) i], first[(size_t) i], 1e-5f) << "frame " << frame << " sample " << i;
+    }
+}
+
+TEST_F (Scope, TriggeredFocusKeepsOnlyTheChosenBand)
+{
+    set ("scopeMs", 20.0f);
+    scope->setSize (500, 300);
+    write (testsignals::whiteNoise (48000.0, 0.5, 0.1, 5));
+
+    for (int f = 0; f <= 3; ++f)
+    {
+        set ("focus", (float) f);
+        scope->refresh();
+
+        for (int i = 0; i < scope->numSamples; ++i)
+        {
+            const float bands[] = {scope->low[(size_t) i], scope->mid[(size_t) i], scope->high[(size_t) i]};
+
+            if (f == 0)
+            {
+                ASSERT_NEAR (scope->wave[(size_t) i], bands[0] + bands[1] + bands[2], 1e-6f);
+                continue;
+            }
+
+            ASSERT_EQ (scope->wave[(size_t) i], bands[f - 1]) << f;
+            for (int other = 1; other <= 3; ++other)
+            {
+                if (other != f)
+                {
+                    ASSERT_EQ (bands[other - 1], 0.0f) << f;
+                }
+            }
+        }
+    }
+}
+
+TEST_F (Scope, RollingColumnsFollowRealTimeWithTheFractionCarried)
+{
+    setUpRollingAt10Point4();
+    EXPECT_EQ (scope->writeColumn, 0);
+
+    // 10.4 samples per column: 10 whole samples each, the fraction carried.
+    long total = 0;
+    for (int d : {37, 5, 100, 263, 7, 300, 51})
+    {
+        writeConstant (0.25f, d);
+        total += d;
+        scope->refresh();
+
+        const auto columns = (long) std::floor ((double) total / 10.4);
+        EXPECT_EQ (scope->writeColumn, (int) (columns % 100)) << total;
+        EXPECT_NEAR (scope->columnPhase, (double) total - (double) columns * 10.4, 1e-9) << total;
+        EXPECT_EQ (scope->lastWritePos, processor->ring.writePos.load());
+    }
+
+    // More than a whole image: every column is redrawn once and the phase restarts.
+    const int before = scope->writeColumn;
+    writeConstant (0.25f, 5000);
+    scope->refresh();
+    EXPECT_EQ (scope->writeColumn, before);
+    EXPECT_EQ (scope->columnPhase, 0.0);
+}
+
+TEST_F (Scope, RollingWritePositionArithmeticWrapsAndSkipsJumpsLargerThanTheRing)
+{
+    processor->ring.writePos = 0xfffffff0u;
+    setUpRollingAt10Point4();
+    EXPECT_EQ (scope->lastWritePos, 0xfffffff0u);
+
+    writeConstant (0.25f, 200); // wraps past 2^32
+    scope->refresh();
+    EXPECT_EQ (scope->writeColumn, 19);
+    EXPECT_NEAR (scope->columnPhase, 200.0 - 19 * 10.4, 1e-9);
+
+    // A jump of more than the ring's size (a pause, a resize) draws nothing.
+    scope->lastWritePos = processor->ring.writePos.load() - 600000u;
+    scope->refresh();
+    EXPECT_EQ (scope->writeColumn, 19);
+    EXPECT_EQ (scope->columnPhase, 0.0);
+}
+
+TEST_F (Scope, RollingColumnsAreMirroredOrReachTheCentreLine)
+{
+    setUpRollingAt10Point4 (200); // image height 166
+    const int h = scope->imageH;
+    ASSERT_EQ (h % 2, 0);
+    const auto background = Theme::background;
+
+    writeConstant (0.3f, 104); // ten columns of positive samples only
+    scope->refresh();
+    ASSERT_EQ (scope->writeColumn, 10);
+
+    for (int x = 0; x < 10; ++x)
+    {
+        for (int r = 0; r < h / 2; ++r)
+            ASSERT_TRUE (sameColour (scope->image.getPixelAt (x, r), scope->image.getPixelAt (x, h - 1 - r), 1)) << x << ", " << r;
+
+        // 0.3 reaches 0.46 x 0.3 of the height each way from the centre (about 22.9 rows).
+        EXPECT_TRUE (sameColour (scope->image.getPixelAt (x, h / 2 - 30), background));
+        EXPECT_FALSE (sameColour (scope->image.getPixelAt (x, h / 2 - 20), background));
+        EXPECT_FALSE (sameColour (scope->image.getPixelAt (x, h / 2 + 20), background));
+    }
+
+    set ("scopeMirror", 0.0f);
+    writeConstant (0.3f, 104);
+    scope->refresh();
+    ASSERT_EQ (scope->writeColumn, 20);
+
+    for (int x = 10; x < 20; ++x)
+    {
+        EXPECT_FALSE (sameColour (scope->image.getPixelAt (x, h / 2 - 20), background)) << x;
+        EXPECT_FALSE (sameColour (scope->image.getPixelAt (x, h / 2 - 1), background)) << x;
+        EXPECT_TRUE (sameColour (scope->image.getPixelAt (x, h / 2 + 1), background)) << x;
+        EXPECT_TRUE (sameColour (scope->image.getPixelAt (x, h / 2 + 20), background)) << x;
+    }
+}
+
+TEST_F (Scope, FocusColoursRollingColumnsFromItsBandWhileHistoryKeepsAllThree)
+{
+    setUpRollingAt10Point4();
+    set ("focus", 1.0f);
+    set ("scopeColorMode", 1.0f);
+    set ("scopeBright", 1.0f);
+
+    write (testsignals::sine (52000.0, 8000.0, 0.8, 0.015)); // almost all high band
+    scope->refresh();
+    ASSERT_GT (scope->writeColumn, 50);
+
+    const auto& last = scope->history[(size_t) (scope->writeColumn - 1)];
+    EXPECT_GT (last.high, 0.3f);
+    EXPECT_LT (last.low, 0.05f);
+
+    // Multi-Band from the low envelope only: blue (high) stays black.
+    const auto colour = scope->image.getPixelAt (scope->writeColumn - 1, scope->imageH / 2);
+    EXPECT_EQ (colour.getBlue(), 0);
+}
+
+TEST_F (Scope, FreezeHoldsBothPicturesAndResumesFromThePresent)
+{
+    setUpRollingAt10Point4();
+    write (testsignals::sine (52000.0, 440.0, 0.7, 0.05));
+    scope->refresh();
+    const auto held = scope->image.createCopy();
+    const int column = scope->writeColumn;
+    const auto history = scope->history;
+
+    set ("scopeFreeze", 1.0f);
+    write (testsignals::whiteNoise (52000.0, 0.9, 0.05, 9));
+    scope->refresh();
+    scope->refresh();
+
+    EXPECT_TRUE (scope->frozen);
+    EXPECT_EQ (scope->writeColumn, column);
+    EXPECT_TRUE (identical (scope->image, held));
+    EXPECT_EQ (scope->lastWritePos, processor->ring.writePos.load());
+    EXPECT_EQ (scope->columnPhase, 0.0);
+    for (size_t i = 0; i < history.size(); ++i)
+        EXPECT_EQ (scope->history[i].high, history[i].high);
+
+    // Unfrozen, only the samples that arrive afterwards become columns.
+    set ("scopeFreeze", 0.0f);
+    writeConstant (0.1f, 55);
+    scope->refresh();
+    EXPECT_EQ (scope->writeColumn, (column + 5) % 100);
+
+    // The triggered waveform holds too.
+    set ("scopeFree", 0.0f);
+    set ("scopeMs", 10.0f);
+    scope->setSize (600, 300);
+    write (testsignals::sine (52000.0, 1000.0, 0.5, 0.1));
+    scope->refresh();
+    ASSERT_FALSE (scope->rolling);
+    const std::vector<float> wave (scope->wave.begin(), scope->wave.begin() + scope->numSamples);
+
+    set ("scopeFreeze", 1.0f);
+    write (testsignals::whiteNoise (52000.0, 0.9, 0.05, 4));
+    scope->refresh();
+    EXPECT_TRUE (std::equal (wave.begin(), wave.end(), scope->wave.begin()));
+}
+
+TEST_F (Scope, BandColourFixedPoints)
+{
+    scope->brightness = 1.0f;
+
+    scope->colourMode = 1;
+    EXPECT_EQ (scope->bandColour (0.0f, 0.0f, 0.0f).getARGB(), 0xff000000u);
+    EXPECT_EQ (scope->bandColour (1.0f, 0.0f, 0.0f).getARGB(), 0xffa10000u); // 255 (1 - 1/e) = 161.2
+    EXPECT_EQ (scope->bandColour (0.0f, 1.0f, 0.0f).getARGB(), 0xff00a100u);
+    EXPECT_EQ (scope->bandColour (0.0f, 0.0f, 1.0f).getARGB(), 0xff2d2da1u); // 255 (1 - e^-0.196) = 45.4
+    EXPECT_EQ (scope->bandColour (-1.0f, -5.0f, 0.0f).getARGB(), 0xff000000u);
+
+    // Static: the flat colour made opaque, at a quarter of its brightness for silence.
+    scope->colourMode = 0;
+    Theme::flatColour = juce::Colour ((juce::uint8) 0x80, (juce::uint8) 0xc8, (juce::uint8) 0x40, (juce::uint8) 0x40);
+    EXPECT_TRUE (sameColour (scope->bandColour (0.0f, 0.0f, 0.0f), juce::Colour (32, 50, 16), 1));
+    EXPECT_TRUE (sameColour (scope->bandColour (1e6f, 0.0f, 0.0f), juce::Colour (0x80, 0xc8, 0x40), 1));
+
+    // Color Map: the map's value at 1 - exp(-k p(loudest)).
+    scope->colourMode = 2;
+    scope->colourMap = 1;
+    EXPECT_EQ (scope->bandColour (0.0f, 0.0f, 0.0f), ColorMap::spectro (0.0f, 1));
+    EXPECT_EQ (scope->bandColour (1e6f, 2.0f, 3.0f), ColorMap::spectro (1.0f, 1));
+
+    // Spectral on the Mono ramp: silence is a grey of 0.25 x 0.45 brightness.
+    scope->colourMode = 3;
+    Theme::rampStyle = 2;
+    EXPECT_TRUE (sameColour (scope->bandColour (0.0f, 0.0f, 0.0f), juce::Colour (29, 29, 29), 1));
+
+    // Spectral on the RGB ramp: loud lows sit at t = 0.18, hue 56.4 degrees, full saturation.
+    Theme::rampStyle = 0;
+    EXPECT_TRUE (sameColour (scope->bandColour (1e6f, 0.0f, 0.0f), juce::Colour (255, 240, 0), 1));
+}
+
+TEST_F (Scope, NonFiniteInputLeavesTheViewDataFiniteOnceAudioIsFiniteAgain)
+{
+    processor->prepareToPlay (48000.0, 512);
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> block (2, 512);
+
+    const auto feed = [&] (float value, bool alternate)
+    {
+        for (int i = 0; i < 512; ++i)
+        {
+            const float v = alternate && (i % 2) != 0 ? -value : value;
+            block.setSample (0, i, v);
+            block.setSample (1, i, v);
+        }
+        processor->processBlock (block, midi);
+    };
+
+    const auto expectFinite = [&] (const char* what)
+    {
+        EXPECT_TRUE (allFinite (scope->wave, scope->numSamples)) << what;
+        EXPECT_TRUE (allFinite (scope->low, scope->numSamples)) << what;
+        EXPECT_TRUE (allFinite (scope->mid, scope->numSamples)) << what;
+        EXPECT_TRUE (allFinite (scope->high, scope->numSamples)) << what;
+        EXPECT_TRUE (std::isfinite (scope->bandState.lp200) && std::isfinite (scope->bandState.lp2000)) << what;
+        EXPECT_TRUE (std::isfinite (scope->envLow) && std::isfinite (scope->envMid) && std::isfinite (scope->envHigh)) << what;
+        EXPECT_TRUE (std::isfinite (scope->histLow) && std::isfinite (scope->histMid) && std::isfinite (scope->histHigh)) << what;
+        for (const auto& h : scope->history)
+            ASSERT_TRUE (std::isfinite (h.low) && std::isfinite (h.mid) && std::isfinite (h.high)) << what;
+    };
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+
+    for (bool freeRun : {false, true})
+    {
+        SCOPED_TRACE (freeRun ? "rolling" : "triggered");
+        set ("scopeFree", freeRun ? 1.0f : 0.0f);
+        set ("scopeMs", 20.0f);
+        scope->setSize (600, 300);
+        scope->refresh();
+
+        feed (nan, false);
+        feed (inf, true);
+        if (freeRun)
+            feed (3.0e38f, true); // finite, but overflows the mix, the filters and the envelopes
+        scope->refresh();
+        feed (0.5f, false);
+        scope->refresh();
+        expectFinite ("after finite audio");
+    }
+}
+
+TEST_F (Scope, RollingPicturePutsTheOldestColumnAtTheLeft)
+{
+    setUpRollingAt10Point4();
+    writeConstant (0.2f, 333);
+    scope->refresh();
+    const int oldest = scope->writeColumn;
+    ASSERT_GT (oldest, 0);
+
+    const auto red = juce::Colour (0xffff0000), green = juce::Colour (0xff00ff00);
+    scope->image.setPixelAt (oldest, 5, red);
+    scope->image.setPixelAt (oldest - 1, 5, green);
+
+    const auto out = render (*scope);
+    EXPECT_EQ (out.getPixelAt (8, 26 + 5), red);
+    EXPECT_EQ (out.getPixelAt (8 + scope->imageW - 1, 26 + 5), green);
+}
+
+TEST_F (Scope, RollingWithoutAnImageDrawsNoTrace)
+{
+    set ("scopeMs", 20.0f);
+    scope->setSize (500, 300);
+    scope->refresh();
+    ASSERT_FALSE (scope->rolling);
+
+    std::fill (scope->wave.begin(), scope->wave.end(), 0.0f);
+    const auto flat = render (*scope);
+    std::fill (scope->wave.begin(), scope->wave.end(), 0.9f);
+    EXPECT_FALSE (identical (render (*scope), flat)); // the triggered trace is drawn
+
+    // Free scroll in a panel too narrow for an image: the trace must not be
+    // drawn from a stale wave of up to 520192 samples.
+    set ("scopeFree", 1.0f);
+    set ("scopeMs", 5000.0f);
+    scope->setSize (16, 300);
+    scope->refresh();
+    ASSERT_TRUE (scope->rolling);
+    ASSERT_FALSE (scope->image.isValid());
+
+    std::fill (scope->wave.begin(), scope->wave.end(), 0.0f);
+    const auto empty = render (*scope);
+    for (size_t i = 0; i < scope->wave.size(); ++i)
+        scope->wave[i] = (i % 2) != 0 ? 0.9f : -0.9f; // would draw a vertical bar at x = 8
+    EXPECT_TRUE (identical (render (*scope), empty));
+}

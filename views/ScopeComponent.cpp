@@ -1,0 +1,571 @@
+#include "ScopeComponent.h"
+
+#include "../style/Theme.h"
+#include "ColorMap.h"
+#include "RingReader.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+/** Nearest integer, halves to even. */
+double roundHalfEven (double x) noexcept
+{
+    return std::nearbyint (x);
+}
+
+float finiteOrZero (float x) noexcept
+{
+    return std::isfinite (x) ? x : 0.0f;
+}
+
+uint8_t channelByte (float value) noexcept
+{
+    return (uint8_t) juce::jlimit (0.0, 255.0, roundHalfEven (255.0 * (double) value));
+}
+
+/** One envelope step: fast attack, release slowed by the anti-flicker amount. */
+void follow (float& env, float level, float release) noexcept
+{
+    env += (level - env) * (level > env ? 0.6f : release);
+}
+
+/** The mono mix of a whole copy into its left channel; a fixed channel mode
+    lets the compiler vectorise the loop. */
+template <int channelMode>
+void mixToMono (float* left, const float* right, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        left[i] = FocusBands::monoMix (left[i], right[i], channelMode);
+}
+
+std::atomic<float>& param (VarnelAudioProcessor& p, const char* id)
+{
+    return *p.apvts.getRawParameterValue (id);
+}
+} // namespace
+
+ScopeComponent::ScopeComponent (VarnelAudioProcessor& p) :
+    processor (p),
+    left ((size_t) bufferSize, 0.0f),
+    right ((size_t) bufferSize, 0.0f),
+    wave ((size_t) bufferSize, 0.0f),
+    low ((size_t) bufferSize, 0.0f),
+    mid ((size_t) bufferSize, 0.0f),
+    high ((size_t) bufferSize, 0.0f),
+    msParam (param (p, "scopeMs")),
+    zoomParam (param (p, "scopeZoom")),
+    channelModeParam (param (p, "channelMode")),
+    freeParam (param (p, "scopeFree")),
+    brightParam (param (p, "scopeBright")),
+    antiFlickerParam (param (p, "scopeAntiFlicker")),
+    mirrorParam (param (p, "scopeMirror")),
+    peakHistParam (param (p, "scopePeakHist")),
+    colourMapParam (param (p, "scopeColorMap")),
+    colourModeParam (param (p, "scopeColorMode")),
+    staticColourParam (param (p, "staticColor")),
+    focusParam (param (p, "focus")),
+    freezeParam (param (p, "scopeFreeze"))
+{
+}
+
+ScopeComponent::~ScopeComponent() = default;
+
+//==============================================================================
+int ScopeComponent::sampleCount (double ms, double sampleRate, double zoom) noexcept
+{
+    const double n = std::trunc (ms * sampleRate / 1000.0 / zoom);
+
+    if (std::isnan (n))
+        return minSamples;
+
+    return (int) juce::jlimit ((double) minSamples, (double) maxSamples, n);
+}
+
+bool ScopeComponent::usesRollingView (int n, int componentWidth, bool freeRun) noexcept
+{
+    return freeRun || n > 2 * std::max (1, componentWidth);
+}
+
+ScopeComponent::RollingPlot ScopeComponent::rollingPlotFor (int componentWidth, int componentHeight, bool withStrip) noexcept
+{
+    RollingPlot plot;
+    plot.width = std::max (componentWidth - 16, 0);
+    plot.height = std::max (componentHeight - 34, 0);
+
+    if (withStrip)
+    {
+        plot.stripRows = (int) roundHalfEven (0.24 * plot.height);
+        plot.height = std::max (plot.height - plot.stripRows, 0);
+    }
+
+    return plot;
+}
+
+int ScopeComponent::findTrigger (const float* l, const float* r, int channelMode) noexcept
+{
+    float previous = FocusBands::monoMix (l[0], r[0], channelMode);
+
+    for (int i = 1; i < triggerSearch; ++i)
+    {
+        const float m = FocusBands::monoMix (l[i], r[i], channelMode);
+        if (previous <= 0.0f && m > 0.0f)
+            return i;
+
+        previous = m;
+    }
+
+    return 0;
+}
+
+float ScopeComponent::rowCoverage (float yHi, float yLo, int r) noexcept
+{
+    const auto top = (float) r;
+    return juce::jlimit (0.0f, 1.0f, std::min (yLo, top + 1.0f) - std::max (yHi, top));
+}
+
+//==============================================================================
+juce::Colour ScopeComponent::bandColour (float lowLevel, float midLevel, float highLevel) const
+{
+    const float k = brightness;
+    const auto p = [] (float v)
+    { return std::pow (std::max (v, 0.0f), 0.6f); };
+
+    const float pLow = p (lowLevel), pMid = p (midLevel), pHigh = p (highLevel);
+    const float pLoudest = lowLevel >= midLevel && lowLevel >= highLevel ? pLow : (midLevel >= highLevel ? pMid : pHigh);
+    const float c = std::exp (-k * pLoudest);
+
+    switch (colourMode)
+    {
+        case 0:
+            return Theme::flatColour.withAlpha ((juce::uint8) 255).withMultipliedBrightness ((1.0f - c) * 0.75f + 0.25f);
+
+        case 2:
+            return ColorMap::spectro (1.0f - c, colourMap);
+
+        case 3:
+        {
+            const float t = juce::jlimit (0.0f, 1.0f, (0.18f * lowLevel + 0.5f * midLevel + 0.85f * highLevel) / (lowLevel + midLevel + highLevel + 1e-9f));
+            juce::Colour ramp;
+
+            switch (Theme::rampStyle)
+            {
+                case 1: ramp = juce::Colour (0.83f - 0.33f * t, 0.9f, 1.0f, (juce::uint8) 255); break;
+                case 2:
+                {
+                    const auto grey = channelByte (0.25f + 0.75f * t);
+                    ramp = juce::Colour (grey, grey, grey);
+                    break;
+                }
+                case 3: ramp = juce::Colour (0.03f + 0.08f * t, 0.75f - 0.4f * t, 0.35f + 0.6f * t, (juce::uint8) 255); break;
+                default: ramp = juce::Colour (0.02f + 0.76f * t, 0.85f, 1.0f, (juce::uint8) 255); break;
+            }
+
+            return ramp.withMultipliedSaturation (1.4f).withMultipliedBrightness ((1.0f - c) * 0.55f + 0.45f);
+        }
+
+        default:
+        {
+            const float red = 1.0f - std::exp (-(k * pLow + 0.196f * k * pHigh));
+            const float green = 1.0f - std::exp (-(0.196f * k * pHigh + k * pMid));
+            const float blue = 1.0f - std::exp (-k * pHigh);
+            return juce::Colour (channelByte (red), channelByte (green), channelByte (blue));
+        }
+    }
+}
+
+//==============================================================================
+void ScopeComponent::refresh()
+{
+    const double ms = msParam.load();
+    const int channelMode = (int) channelModeParam.load();
+    freeRun = freeParam.load() > 0.5f;
+    brightness = brightParam.load();
+    antiFlicker = antiFlickerParam.load();
+    mirror = mirrorParam.load() > 0.5f;
+    peakHistory = peakHistParam.load() > 0.5f;
+    colourMap = (int) colourMapParam.load();
+    colourMode = staticColourParam.load() > 0.5f ? 0 : (int) colourModeParam.load();
+    focus = (int) focusParam.load();
+    frozen = freezeParam.load() > 0.5f;
+
+    const uint32_t writePos = processor.ring.writePos.load (std::memory_order_acquire);
+
+    if (frozen)
+    {
+        // Hold the picture; when unfrozen, resume from the present.
+        lastWritePos = writePos;
+        columnPhase = 0.0;
+        repaint();
+        return;
+    }
+
+    const double rate = processor.analysisRate.load();
+    const int n = sampleCount (ms, rate, (double) zoomParam.load());
+
+    if (n != numSamples)
+    {
+        numSamples = n;
+        resetColumns (writePos);
+
+        if (image.isValid())
+            image.clear (image.getBounds(), Theme::background);
+    }
+
+    const auto coefficients = FocusBands::coefficients (rate);
+    rolling = usesRollingView (numSamples, getWidth(), freeRun);
+
+    if (rolling)
+        updateRolling (channelMode, writePos, coefficients);
+    else
+        updateTriggered (channelMode, coefficients);
+
+    repaint();
+}
+
+void ScopeComponent::resetColumns (uint32_t writePos)
+{
+    writeColumn = 0;
+    columnPhase = 0.0;
+    bandState = {};
+    lastWritePos = writePos;
+}
+
+void ScopeComponent::updateTriggered (int channelMode, const FocusBands::Coefficients& coefficients)
+{
+    const int n = numSamples;
+
+    if (!RingReader::copyLatest (processor.ring, left.data(), right.data(), n + triggerSearch))
+        return;
+
+    const int t = findTrigger (left.data(), right.data(), channelMode);
+    FocusBands::State state;
+
+    for (int s = 0; s < n; ++s)
+    {
+        const float x = FocusBands::monoMix (left[(size_t) (t + s)], right[(size_t) (t + s)], channelMode);
+        const auto b = FocusBands::step (state, coefficients, x);
+        FocusBands::resetIfNotFinite (state);
+
+        const auto store = [this, s] (float shown, float l, float m, float h)
+        {
+            wave[(size_t) s] = shown;
+            low[(size_t) s] = l;
+            mid[(size_t) s] = m;
+            high[(size_t) s] = h;
+        };
+
+        switch (focus)
+        {
+            case 1: store (b.low, b.low, 0.0f, 0.0f); break;
+            case 2: store (b.mid, 0.0f, b.mid, 0.0f); break;
+            case 3: store (b.high, 0.0f, 0.0f, b.high); break;
+            default: store (x, b.low, b.mid, b.high); break;
+        }
+    }
+}
+
+void ScopeComponent::updateRolling (int channelMode, uint32_t writePos, const FocusBands::Coefficients& coefficients)
+{
+    const auto plot = rollingPlotFor (getWidth(), getHeight(), peakHistory);
+    const int w = plot.width, h = plot.height;
+
+    if (w == 0 || h == 0)
+        return;
+
+    if (w != imageW || h != imageH)
+    {
+        image = juce::Image (juce::Image::ARGB, w, h, false);
+        image.clear (image.getBounds(), Theme::background);
+        imageW = w;
+        imageH = h;
+        resetColumns (writePos);
+        envLow = envMid = envHigh = 0.0f;
+        history.assign ((size_t) w, {});
+        return;
+    }
+
+    if ((int) history.size() != w)
+        history.assign ((size_t) w, {});
+
+    const double spc = std::max (1.0, (double) numSamples / (double) w);
+    const int perColumn = std::max (1, (int) std::round (spc));
+
+    const uint32_t d = writePos - lastWritePos;
+    lastWritePos = writePos;
+
+    if (d > (uint32_t) processor.ring.capacity())
+    {
+        columnPhase = 0.0;
+        return;
+    }
+
+    columnPhase += (double) d;
+    const double k = std::trunc (columnPhase / spc);
+
+    if (k < 1.0)
+        return;
+
+    int columns;
+    if (k > (double) w)
+    {
+        columns = w;
+        columnPhase = 0.0;
+    }
+    else
+    {
+        columns = (int) k;
+        columnPhase -= k * spc;
+    }
+
+    const int n = (int) std::min<int64_t> ((int64_t) columns * perColumn, bufferSize);
+    const auto behind = (uint32_t) std::trunc (columnPhase);
+
+    if (!RingReader::copyEndingAt (processor.ring, writePos - behind, left.data(), right.data(), n))
+        return;
+
+    float* mono = left.data();
+    switch (channelMode)
+    {
+        case 2: mixToMono<2> (mono, right.data(), n); break;
+        case 3: mixToMono<3> (mono, right.data(), n); break;
+        case 4: mixToMono<4> (mono, right.data(), n); break;
+        default: mixToMono<0> (mono, right.data(), n); break;
+    }
+
+    const float release = 0.5f - 0.48f * antiFlicker;
+
+    juce::Image::BitmapData bits (image, juce::Image::BitmapData::writeOnly);
+
+    for (int j = 0; j < columns; ++j)
+    {
+        const int first = std::min (j * perColumn, n);
+        const int last = std::min (first + perColumn, n);
+
+        float lowest = 1e9f, highest = -1e9f;
+        float lowMax = 0.0f, midMax = 0.0f, highMax = 0.0f;
+
+        // Locals, so the running state stays in registers.
+        auto state = bandState;
+        float eLow = envLow, eMid = envMid, eHigh = envHigh;
+
+        for (int i = first; i < last; ++i)
+        {
+            const float x = mono[i];
+            const auto b = FocusBands::step (state, coefficients, x);
+            const float v = FocusBands::select (b, x, focus);
+
+            lowest = std::min (lowest, v);
+            highest = std::max (highest, v);
+
+            follow (eLow, std::abs (b.low), release);
+            follow (eMid, std::abs (b.mid), release);
+            follow (eHigh, std::abs (b.high), release);
+            lowMax = std::max (lowMax, eLow);
+            midMax = std::max (midMax, eMid);
+            highMax = std::max (highMax, eHigh);
+        }
+
+        // An overflow must not leave the filters or envelopes stuck at NaN or Inf.
+        FocusBands::resetIfNotFinite (state);
+        bandState = state;
+        envLow = finiteOrZero (eLow);
+        envMid = finiteOrZero (eMid);
+        envHigh = finiteOrZero (eHigh);
+        lowMax = finiteOrZero (lowMax);
+        midMax = finiteOrZero (midMax);
+        highMax = finiteOrZero (highMax);
+
+        const auto colour = bandColour (focus == 0 || focus == 1 ? lowMax : 0.0f,
+                                        focus == 0 || focus == 2 ? midMax : 0.0f,
+                                        focus == 0 || focus == 3 ? highMax : 0.0f);
+
+        histLow = std::max (histLow * 0.9f, lowMax);
+        histMid = std::max (histMid * 0.9f, midMax);
+        histHigh = std::max (histHigh * 0.9f, highMax);
+        history[(size_t) writeColumn] = {histLow, histMid, histHigh};
+
+        float lo = 0.0f, hi = 0.0f;
+        if (last > first && std::isfinite (lowest) && std::isfinite (highest))
+        {
+            if (mirror)
+            {
+                hi = std::max (std::abs (lowest), std::abs (highest));
+                lo = -hi;
+            }
+            else
+            {
+                lo = std::min (lowest, 0.0f);
+                hi = std::max (highest, 0.0f);
+            }
+        }
+
+        writeColumnPixels (bits, colour, lo, hi);
+        writeColumn = (writeColumn + 1) % w;
+    }
+
+    histLow = finiteOrZero (histLow);
+    histMid = finiteOrZero (histMid);
+    histHigh = finiteOrZero (histHigh);
+}
+
+void ScopeComponent::writeColumnPixels (juce::Image::BitmapData& bits, juce::Colour colour, float lo, float hi) const
+{
+    const int h = imageH;
+    const float halfH = 0.5f * (float) h, scaleH = 0.46f * (float) h;
+    const float yHi = halfH - scaleH * juce::jlimit (-1.0f, 1.0f, hi);
+    const float yLo = halfH - scaleH * juce::jlimit (-1.0f, 1.0f, lo);
+
+    const auto background = Theme::background;
+    const auto backgroundPixel = background.getPixelARGB();
+    const auto colourPixel = colour.getPixelARGB();
+
+    // Rows above floor (yHi) and from ceil (yLo) on have no coverage, and
+    // only the first and the last row between can be partly covered.
+    const int rowFirst = juce::jlimit (0, h, (int) std::floor (yHi));
+    const int rowEnd = juce::jlimit (rowFirst, h, (int) std::ceil (yLo));
+    const auto edgePixel = [&] (int r)
+    {
+        const float coverage = rowCoverage (yHi, yLo, r);
+
+        if (coverage >= 1.0f)
+            return colourPixel;
+
+        return coverage > 0.0f ? background.interpolatedWith (colour, coverage).getPixelARGB() : backgroundPixel;
+    };
+
+    auto* pixel = bits.getPixelPointer (writeColumn, 0);
+    const auto stride = (size_t) bits.lineStride;
+    const auto put = [&pixel, stride] (juce::PixelARGB value)
+    {
+        *reinterpret_cast<juce::PixelARGB*> (pixel) = value;
+        pixel += stride;
+    };
+
+    for (int r = 0; r < rowFirst; ++r)
+        put (backgroundPixel);
+
+    for (int r = rowFirst; r < rowEnd; ++r)
+        put (r == rowFirst || r == rowEnd - 1 ? edgePixel (r) : colourPixel);
+
+    for (int r = rowEnd; r < h; ++r)
+        put (backgroundPixel);
+}
+
+//==============================================================================
+void ScopeComponent::paint (juce::Graphics& g)
+{
+    Theme::drawPanel (g, getLocalBounds().toFloat(), "Oscilloscope");
+
+    const float plotWidth = std::max ((float) getWidth() - 16.0f, 0.0f);
+    const float plotHeight = std::max (std::max ((float) getHeight() - 16.0f, 0.0f) - 18.0f, 0.0f);
+
+    if (rolling && imageW > 0 && image.isValid())
+        drawRolling (g, plotWidth, plotHeight);
+    else
+        drawTriggered (g, plotWidth, plotHeight);
+}
+
+void ScopeComponent::drawRolling (juce::Graphics& g, float plotWidth, float plotHeight) const
+{
+    const float strip = peakHistory ? 0.24f * plotHeight : 0.0f;
+    const float top = 26.0f + strip;
+    const int x0 = 8, y0 = (int) top;
+
+    // Oldest column at the left; the blits take the current colour's opacity.
+    g.setColour (juce::Colours::black);
+    const int older = imageW - writeColumn;
+    g.drawImage (image, x0, y0, older, imageH, writeColumn, 0, older, imageH);
+    if (writeColumn > 0)
+        g.drawImage (image, x0 + older, y0, writeColumn, imageH, 0, 0, writeColumn, imageH);
+
+    if (plotWidth > 0.0f)
+    {
+        g.setColour (Theme::grid);
+        g.fillRect (juce::Rectangle<float> (8.0f, (float) roundHalfEven (top + 0.5f * (plotHeight - strip)), plotWidth, 1.0f));
+    }
+
+    if (peakHistory && (int) history.size() == imageW && plotWidth > 0.0f && strip > 0.0f)
+        drawHistoryStrip (g, plotWidth, strip);
+}
+
+void ScopeComponent::drawHistoryStrip (juce::Graphics& g, float plotWidth, float strip) const
+{
+    const int n = (int) history.size();
+    const float base = 26.0f + strip - 1.0f;
+    const float scale = 0.92f * strip;
+
+    juce::Path paths[3];
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto& record = history[(size_t) ((writeColumn + i) % n)];
+        const float x = 8.0f + (float) i;
+        const float values[] = {record.low, record.mid, record.high};
+
+        for (int band = 0; band < 3; ++band)
+        {
+            const float y = base - juce::jlimit (0.0f, 1.0f, values[band]) * scale;
+
+            if (i == 0)
+                paths[band].startNewSubPath (x, y);
+            else
+                paths[band].lineTo (x, y);
+        }
+    }
+
+    const juce::uint32 colours[] = {0xe6ff2626, 0xe61aff4c, 0xe65973ff};
+
+    for (int band = 0; band < 3; ++band)
+    {
+        g.setColour (juce::Colour (colours[band]));
+        g.strokePath (paths[band], juce::PathStrokeType (1.2f));
+    }
+
+    g.setColour (Theme::gridBright.withAlpha ((juce::uint8) 0x99));
+    g.fillRect (juce::Rectangle<float> (8.0f, (float) roundHalfEven (26.0 + strip), plotWidth, 1.0f));
+}
+
+void ScopeComponent::drawTriggered (juce::Graphics& g, float plotWidth, float plotHeight) const
+{
+    const float centreY = 26.0f + 0.5f * plotHeight;
+
+    if (plotWidth > 0.0f)
+    {
+        g.setColour (Theme::grid);
+        g.fillRect (juce::Rectangle<float> (8.0f, (float) roundHalfEven (centreY), plotWidth, 1.0f));
+    }
+
+    // While rolling without an image (a plot too small for one, or before the
+    // first rolling update) the wave does not hold this window, which may be
+    // hundreds of thousands of samples long: draw no trace.
+    if (numSamples < 2 || rolling)
+        return;
+
+    const float amplitude = 0.46f * plotHeight;
+    const int n = numSamples;
+    const auto xAt = [plotWidth, n] (int i)
+    { return 8.0f + plotWidth * (float) i / (float) (n - 1); };
+    const auto yAt = [&] (int i)
+    { return centreY - amplitude * juce::jlimit (-1.0f, 1.0f, wave[(size_t) i]); };
+
+    juce::Path stroke; // reused, to save an allocation per segment
+
+    for (int i = 0; i < n - 1; ++i)
+    {
+        const juce::Line<float> segment (xAt (i), yAt (i), xAt (i + 1), yAt (i + 1));
+
+        // The software renderer fills a path in time proportional to the clip's
+        // height; a clip around the segment alone gives the same pixels for a
+        // fraction of the work.
+        juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (juce::Rectangle<float> (segment.getStart(), segment.getEnd()).expanded (2.0f).getSmallestIntegerContainer());
+        g.setColour (bandColour (std::abs (low[(size_t) i]), std::abs (mid[(size_t) i]), std::abs (high[(size_t) i])));
+
+        // What Graphics::drawLine (segment, 1.5f) fills.
+        stroke.clear();
+        stroke.addLineSegment (segment, 1.5f);
+        g.fillPath (stroke);
+    }
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "../engine/PluginProcessor.h"
+#include "FocusBands.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+/**
+    The oscilloscope panel.
+
+    Two views of the mono mix of the analysed signal:
+    - triggered: a short window that starts at a rising zero crossing, drawn
+      whole every frame as line segments;
+    - rolling: an image in which each new pixel column summarises a slice of
+      the signal (its extent, coloured by its band envelopes) and old columns
+      scroll to the left, with an optional strip of recent band levels above.
+
+    refresh() runs once per display frame on the message thread: it reads the
+    parameters, copies the newest samples from the processor's ring, updates
+    the view data and repaints. paint() draws only what refresh() left.
+
+    The view data is public so that the editor and tests can read what the
+    panel shows.
+*/
+class ScopeComponent : public juce::Component
+{
+public:
+    explicit ScopeComponent (VarnelAudioProcessor&);
+    ~ScopeComponent() override;
+
+    /** The per-frame update; ends with repaint(). */
+    void refresh();
+
+    void paint (juce::Graphics&) override;
+
+    /** The colour of a sample or column from its three (non-negative) band levels. */
+    juce::Colour bandColour (float low, float mid, float high) const;
+
+    struct BandHist
+    {
+        float low = 0.0f, mid = 0.0f, high = 0.0f;
+    };
+
+    static constexpr int bufferSize = 524288;
+    static constexpr int minSamples = 128;
+    static constexpr int maxSamples = 520192;
+    static constexpr int triggerSearch = 2048;
+
+    /** Samples per window for a length in ms, a sample rate and a zoom, in 128 ... 520192. */
+    static int sampleCount (double ms, double sampleRate, double zoom) noexcept;
+
+    /** True when a window of n samples rolls in a component of this width. */
+    static bool usesRollingView (int n, int componentWidth, bool freeRun) noexcept;
+
+    /** The rolling image's size and the peak-history strip's rows for a component size. */
+    struct RollingPlot
+    {
+        int width = 0, height = 0, stripRows = 0;
+    };
+    static RollingPlot rollingPlotFor (int componentWidth, int componentHeight, bool peakHistory) noexcept;
+
+    /** The first i in 1 ... 2047 where the mono mix rises from <= 0 to > 0; 0 when none. */
+    static int findTrigger (const float* left, const float* right, int channelMode) noexcept;
+
+    /** How much of row r (spanning r ... r + 1) lies between yHi and yLo. */
+    static float rowCoverage (float yHi, float yLo, int r) noexcept;
+
+    VarnelAudioProcessor& processor;
+    std::vector<float> left, right;
+    std::vector<float> wave;
+    std::vector<float> low, mid, high;
+    int numSamples = 2048;
+    uint32_t lastWritePos = 0;
+    bool freeRun = false;
+    bool rolling = false;
+    juce::Image image;
+    int imageW = 0, imageH = 0;
+    int writeColumn = 0;
+    double columnPhase = 0.0;
+    FocusBands::State bandState;
+    float envLow = 0.0f, envMid = 0.0f, envHigh = 0.0f;
+    std::vector<BandHist> history;
+    float histLow = 0.0f, histMid = 0.0f, histHigh = 0.0f;
+    int colourMode = 1;
+    int colourMap = 0;
+    int focus = 0;
+    float brightness = 1.0f;
+    float antiFlicker = 0.35f;
+    bool mirror = true;
+    bool peakHistory = false;
+    bool frozen = false;
+
+private:
+    void updateTriggered (int channelMode, const FocusBands::Coefficients&);
+    void updateRolling (int channelMode, uint32_t writePos, const FocusBands::Coefficients&);
+    void resetColumns (uint32_t writePos);
+
+    /** Overwrites the image column writeColumn: background, with the span
+        lo ... hi (signal values) in the colour, edges anti-aliased. */
+    void writeColumnPixels (juce::Image::BitmapData&, juce::Colour, float lo, float hi) const;
+    void drawRolling (juce::Graphics&, float plotWidth, float plotHeight) const;
+    void drawHistoryStrip (juce::Graphics&, float plotWidth, float strip) const;
+    void drawTriggered (juce::Graphics&, float plotWidth, float plotHeight) const;
+
+    std::atomic<float>& msParam;
+    std::atomic<float>& zoomParam;
+    std::atomic<float>& channelModeParam;
+    std::atomic<float>& freeParam;
+    std::atomic<float>& brightParam;
+    std::atomic<float>& antiFlickerParam;
+    std::atomic<float>& mirrorParam;
+    std::atomic<float>& peakHistParam;
+    std::atomic<float>& colourMapParam;
+    std::atomic<float>& colourModeParam;
+    std::atomic<float>& staticColourParam;
+    std::atomic<float>& focusParam;
+    std::atomic<float>& freezeParam;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScopeComponent)
+};
