@@ -1,0 +1,518 @@
+#include "engine/PluginProcessor.h"
+#include "style/Theme.h"
+#include "views/ColorMap.h"
+#include "views/MeterComponent.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace
+{
+class Meter : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (const char* previous = std::getenv ("HOME"))
+            savedHome = previous;
+
+        home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("varnel-meter-home", "");
+        ASSERT_TRUE (home.createDirectory());
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+        Theme::applyPalette (Theme::paletteFor (0));
+        processor = std::make_unique<VarnelAudioProcessor>();
+        processor->prepareToPlay (48000.0, blockSize);
+        meter = std::make_unique<MeterComponent> (*processor);
+    }
+
+    void TearDown() override
+    {
+        meter.reset();
+        processor.reset();
+        setenv ("HOME", savedHome.c_str(), 1);
+        home.deleteRecursively();
+    }
+
+    void set (const char* id, float value)
+    {
+        auto* p = processor->apvts.getParameter (id);
+        ASSERT_NE (p, nullptr) << id;
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    }
+
+    /** Runs blocks of the full-scale fs/4 sine at phase 0 (0, 1, 0, -1) in both
+        channels through the processor. */
+    void playQuarterRateSine (int blocks)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                static constexpr float pattern[] {0.0f, 1.0f, 0.0f, -1.0f};
+                block.setSample (0, i, pattern[i % 4]);
+                block.setSample (1, i, pattern[i % 4]);
+            }
+            processor->processBlock (block, midi);
+        }
+    }
+
+    void playSilence (int blocks)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            block.clear();
+            processor->processBlock (block, midi);
+        }
+    }
+
+    static constexpr int blockSize = 512;
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    std::string savedHome;
+    juce::File home;
+    std::unique_ptr<VarnelAudioProcessor> processor;
+    std::unique_ptr<MeterComponent> meter;
+    juce::AudioBuffer<float> block {2, blockSize};
+    juce::MidiBuffer midi;
+};
+
+bool near (juce::Colour a, juce::Colour b, int tolerance)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+}
+
+bool anyInk (const juce::Image& image, juce::Rectangle<int> area)
+{
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (image.getPixelAt (x, y) != juce::Colours::black)
+                return true;
+
+    return false;
+}
+} // namespace
+
+TEST_F (Meter, FullScaleSineReadsZeroPeakAndMinusThreeRmsAndLightsTheLamp)
+{
+    playQuarterRateSine (16);
+    meter->refresh();
+
+    EXPECT_EQ (meter->numBars, 2);
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_NEAR (meter->peakDb[i], 0.0f, 1e-5f);
+        EXPECT_NEAR (meter->rmsDb[i], -3.0103f, 0.01f);
+        EXPECT_EQ (meter->clipLevel[i], 1.0f);
+        EXPECT_NEAR (meter->peakLine[i], 0.0f, 1e-5f);
+    }
+
+    // Identical channels: no side, and the mid equals each channel.
+    EXPECT_EQ (meter->sideRmsDb, -60.0f);
+    EXPECT_EQ (meter->sidePeakDb, -60.0f);
+    EXPECT_NEAR (meter->midRmsDb, meter->rmsDb[0], 1e-5f);
+    EXPECT_NEAR (meter->midPeakDb, 0.0f, 1e-5f);
+}
+
+TEST_F (Meter, PeakLineFallsPointFourDbPerFrameAndTheLampDarkensAtFrame84)
+{
+    playQuarterRateSine (16);
+    meter->refresh();
+
+    // The processor's peak decays by 0.85 per block, far faster than the line.
+    for (int frame = 1; frame <= 84; ++frame)
+    {
+        playSilence (1);
+        meter->refresh();
+
+        if (frame <= 10)
+        {
+            EXPECT_NEAR (meter->peakLine[0], -0.4f * (float) frame, 1e-4f) << "frame " << frame;
+        }
+
+        if (frame <= 83)
+        {
+            EXPECT_GT (meter->clipLevel[0], 0.0f) << "frame " << frame;
+        }
+        else
+        {
+            EXPECT_EQ (meter->clipLevel[0], 0.0f) << "frame " << frame;
+        }
+    }
+}
+
+TEST_F (Meter, SpeedMovesEveryCoefficientFromFastToSlow)
+{
+    const float r = -3.0103f, rise = r + 60.0f;
+
+    for (const float speed : {0.0f, 1.0f})
+    {
+        set ("meterSpeed", speed);
+        for (int i = 0; i < 2; ++i)
+        {
+            meter->rmsBar[i] = meter->slowRms[i] = meter->peakHold[i] = -60.0f;
+        }
+        meter->vuLevel = meter->vuHold = -60.0f;
+
+        playQuarterRateSine (16);
+        meter->refresh();
+
+        EXPECT_NEAR (meter->rmsBar[0], -60.0f + rise * (0.4f - 0.31f * speed), 0.01f) << speed;
+        EXPECT_NEAR (meter->slowRms[0], -60.0f + rise * (0.09f - 0.06f * speed), 0.01f) << speed;
+        EXPECT_NEAR (meter->vuLevel, -60.0f + rise * (0.06f - 0.048f * speed), 0.01f) << speed;
+        EXPECT_NEAR (meter->vuHold, r, 0.01f) << speed;
+        EXPECT_NEAR (meter->peakHold[0], 0.0f, 1e-5f) << speed;
+
+        // A whole window of silence: the holds fall, the RMS bar releases.
+        const float rmsBefore = meter->rmsBar[0];
+        playSilence (8);
+        meter->refresh();
+
+        EXPECT_NEAR (meter->peakHold[0], -(0.15f - 0.125f * speed), 1e-5f) << speed;
+        EXPECT_NEAR (meter->vuHold, r - (0.05f - 0.038f * speed), 0.01f) << speed;
+        EXPECT_NEAR (meter->rmsBar[0], rmsBefore + (-60.0f - rmsBefore) * (0.12f - 0.1f * speed), 0.01f) << speed;
+    }
+}
+
+TEST_F (Meter, ChannelModesChooseBarsLabelsAndPeakSources)
+{
+    // Left 0.5, right silent; the processor's decaying peaks set apart from
+    // the window so that the source of each peak shows.
+    std::vector<float> l (MeterComponent::numSamples, 0.5f), r (MeterComponent::numSamples, 0.0f);
+    processor->ring.write (l.data(), r.data(), MeterComponent::numSamples);
+    processor->peakL = 1.0f;
+    processor->peakR = 0.25f;
+
+    const float quarter = 20.0f * std::log10 (0.25f), half = 20.0f * std::log10 (0.5f);
+
+    struct Row
+    {
+        int mode;
+        int bars;
+        const char* label;
+        float rms, peak;
+    };
+
+    const Row rows[] = {
+        {0, 2, "L", half, 0.0f},       // peak from the processor
+        {1, 1, "M", quarter, quarter}, // (L + R) / 2 from the window
+        {2, 1, "S", quarter, quarter}, // (L - R) / 2 from the window
+        {3, 1, "L", half, 0.0f},       // the processor's left peak
+        {4, 1, "R", -60.0f, quarter},  // the processor's right peak
+        {7, 1, "R", -60.0f, quarter},  // unknown modes read as right
+    };
+
+    for (const auto& row : rows)
+    {
+        set ("channelMode", (float) row.mode);
+        // An out-of-range value reaches the meter only through the raw value.
+        processor->apvts.getRawParameterValue ("channelMode")->store ((float) row.mode);
+        meter->refresh();
+
+        EXPECT_EQ (meter->numBars, row.bars) << "mode " << row.mode;
+        EXPECT_EQ (meter->barLabels[0], row.label) << "mode " << row.mode;
+        EXPECT_NEAR (meter->rmsDb[0], row.rms, 1e-4f) << "mode " << row.mode;
+        EXPECT_NEAR (meter->peakDb[0], row.peak, 1e-4f) << "mode " << row.mode;
+    }
+
+    // Back in stereo the right bar has its own label and levels.
+    set ("channelMode", 0.0f);
+    meter->refresh();
+    EXPECT_EQ (meter->barLabels[1], "R");
+    EXPECT_EQ (meter->rmsDb[1], -60.0f);
+    EXPECT_NEAR (meter->peakDb[1], quarter, 1e-4f);
+}
+
+TEST_F (Meter, KScalesOffsetTheStatistics)
+{
+    const struct
+    {
+        int scale;
+        float offset;
+    } rows[] = {{0, 0.0f}, {1, 20.0f}, {2, 14.0f}, {3, 12.0f}};
+
+    for (const auto& row : rows)
+    {
+        set ("meterScale", (float) row.scale);
+        meter->refresh();
+        EXPECT_EQ (meter->kOffset, row.offset) << row.scale;
+    }
+
+    EXPECT_EQ (MeterComponent::kOffsetFor (9), 0.0f);
+    EXPECT_EQ (MeterComponent::kOffsetFor (-1), 0.0f);
+
+    EXPECT_EQ (MeterComponent::levelText (-20.0f, 20.0f, "-inf"), "0.0");
+    EXPECT_EQ (MeterComponent::levelText (-60.0f, 20.0f, "-inf"), "-inf");
+    EXPECT_EQ (MeterComponent::levelText (-59.5f, 0.0f, "-"), "-");
+    EXPECT_EQ (MeterComponent::levelText (-59.4f, 0.0f, "-"), "-59.4");
+    EXPECT_EQ (MeterComponent::levelText (-3.0f, 14.0f, "-inf"), "11.0");
+}
+
+TEST (MeterVu, NeedleSpansMinus58ToPlus58Degrees)
+{
+    const struct
+    {
+        float vu, degrees;
+    } rows[] = {
+        {-20.0f, -58.0f},
+        {-40.0f, -58.0f},
+        {3.0f, 58.0f},
+        {10.0f, 58.0f},
+        {0.0f, -58.0f + 116.0f * 20.0f / 23.0f}, // 42.87
+        {-8.5f, 0.0f},
+    };
+
+    for (const auto& row : rows)
+        EXPECT_NEAR (juce::radiansToDegrees (MeterComponent::vuAngle (row.vu)), row.degrees, 1e-4f) << row.vu;
+}
+
+TEST (MeterReadings, FormatsLoudnessRatiosAndTruePeak)
+{
+    EXPECT_EQ (MeterComponent::readingText (-100.0f, -100.0f, " dBTP"), "--");
+    EXPECT_EQ (MeterComponent::readingText (-0.5f, -100.0f, " dBTP"), "-0.5 dBTP");
+    EXPECT_EQ (MeterComponent::readingText (-14.04f, -100.0f), "-14.0");
+    EXPECT_EQ (MeterComponent::readingText (-99.0f, -99.0f), "--");
+
+    EXPECT_EQ (MeterComponent::ratioOf (-1.0f, -14.0f), 13.0f);
+    EXPECT_EQ (MeterComponent::ratioOf (-100.0f, -14.0f), -1000.0f);
+    EXPECT_EQ (MeterComponent::ratioOf (-1.0f, -100.0f), -1000.0f);
+    EXPECT_EQ (MeterComponent::readingText (MeterComponent::ratioOf (-100.0f, -14.0f), -999.0f), "--");
+
+    EXPECT_EQ (MeterComponent::gainToDb (1.0f, -100.0f), 0.0f);
+    EXPECT_EQ (MeterComponent::gainToDb (0.0f, -100.0f), -100.0f);
+    EXPECT_EQ (MeterComponent::gainToDb (1e-9f, -60.0f), -60.0f);
+    EXPECT_EQ (MeterComponent::gainToDb (std::numeric_limits<float>::quiet_NaN(), -60.0f), -60.0f);
+    EXPECT_EQ (MeterComponent::gainToDb (std::numeric_limits<float>::infinity(), -60.0f), -60.0f);
+
+    EXPECT_EQ (MeterComponent::targetFor (0), 1.0f);
+    EXPECT_EQ (MeterComponent::targetFor (1), -14.0f);
+    EXPECT_EQ (MeterComponent::targetFor (8), -23.0f);
+    EXPECT_EQ (MeterComponent::targetFor (9), -24.0f);
+    EXPECT_EQ (MeterComponent::targetFor (10), 1.0f);
+}
+
+TEST_F (Meter, CopiesTheLoudnessReadingsAndTheTruePeakInDb)
+{
+    auto& l = processor->loudness;
+    l.momentary = -12.0f;
+    l.shortTerm = -13.0f;
+    l.integrated = -14.0f;
+    l.maxMomentary = -9.0f;
+    l.maxShortTerm = -10.0f;
+    l.loudnessRange = 6.5f;
+
+    for (const auto& [truePeak, db] : {std::pair (1.0f, 0.0f), std::pair (0.5f, -6.0206f), std::pair (0.0f, -100.0f)})
+    {
+        l.truePeakMax = truePeak;
+        meter->refresh();
+        EXPECT_NEAR (meter->truePeakDb, db, 1e-4f) << truePeak;
+    }
+
+    EXPECT_EQ (meter->momentary, -12.0f);
+    EXPECT_EQ (meter->shortTerm, -13.0f);
+    EXPECT_EQ (meter->integrated, -14.0f);
+    EXPECT_EQ (meter->maxMomentary, -9.0f);
+    EXPECT_EQ (meter->maxShortTerm, -10.0f);
+    EXPECT_EQ (meter->loudnessRange, 6.5f);
+}
+
+TEST_F (Meter, LoudnessRowFillsToItsValueAndMarksTheTarget)
+{
+    // A 200 x 23 row at y 20: label 20, value 54, track (22, 25, 122, 13).
+    const juce::Rectangle<float> row (0.0f, 20.0f, 200.0f, 23.0f);
+    const auto track = Theme::background.brighter (0.05f);
+    const auto marker = Theme::text.withAlpha ((juce::uint8) 230);
+    const auto numberArea = juce::Rectangle<int> (50, 13, 32, 9);
+
+    const auto render = [&] (float value, float target, bool showTarget)
+    {
+        juce::Image image (juce::Image::ARGB, 200, 50, true);
+        juce::Graphics g (image);
+        g.fillAll (juce::Colours::black);
+        meter->drawLufsRow (g, "I", value, row, target, showTarget);
+        return image;
+    };
+
+    // EBU R128 (-23) with -20 LUFS: over the target, red up to 16/36 of the
+    // track (x 76.2), the marker at 13/36 (x 66.1) and the number above it.
+    const auto over = render (-20.0f, MeterComponent::targetFor (8), true);
+    EXPECT_TRUE (near (over.getPixelAt (40, 31), Theme::red, 0));
+    EXPECT_TRUE (near (over.getPixelAt (75, 31), Theme::red, 0));
+    EXPECT_TRUE (near (over.getPixelAt (78, 31), track, 0));
+    EXPECT_TRUE (near (over.getPixelAt (66, 23), juce::Colours::black.overlaidWith (marker), 1));
+    EXPECT_TRUE (near (over.getPixelAt (30, 23), juce::Colours::black, 0));
+    EXPECT_TRUE (anyInk (over, numberArea));
+
+    // The same row without the number ("M" and "S").
+    EXPECT_FALSE (anyInk (render (-20.0f, MeterComponent::targetFor (8), false), numberArea));
+
+    // No target: the ramp colour of the fill and no marker.
+    const auto plain = render (-20.0f, MeterComponent::targetFor (0), true);
+    EXPECT_TRUE (near (plain.getPixelAt (40, 31), ColorMap::spectro (16.0f / 36.0f, 0), 0));
+    EXPECT_TRUE (near (plain.getPixelAt (66, 23), juce::Colours::black, 0));
+
+    // An absent reading: no fill at all.
+    const auto absent = render (-100.0f, MeterComponent::targetFor (0), false);
+    EXPECT_TRUE (near (absent.getPixelAt (24, 31), track, 0));
+}
+
+TEST (MeterLayout, VuAndLoudnessAppearWithTheContentHeight)
+{
+    const struct
+    {
+        float h;
+        bool vu, loudness;
+    } rows[] = {
+        {457.0f, false, false},
+        {458.0f, true, false},
+        {517.0f, true, false},
+        {518.0f, true, true},
+        {900.0f, true, true},
+    };
+
+    for (const auto& row : rows)
+    {
+        const auto l = MeterComponent::layoutFor (264.0f, row.h);
+        EXPECT_EQ (l.contentHeight, row.h - 38.0f);
+        EXPECT_EQ (l.showVu, row.vu) << row.h;
+        EXPECT_EQ (l.showLoudness, row.loudness) << row.h;
+        EXPECT_EQ (MeterComponent::targetBoxBoundsFor (264.0f, row.h).isEmpty(), !row.loudness) << row.h;
+    }
+
+    // Without the VU meter the lamps start 30 below the top, the bars 95.
+    const auto compact = MeterComponent::layoutFor (264.0f, 200.0f);
+    EXPECT_EQ (compact.top, 30.0f);
+    EXPECT_EQ (compact.barArea.getY(), 95.0f);
+    EXPECT_EQ (compact.middle.getX(), 38.0f);
+    EXPECT_EQ (compact.middle.getWidth(), 264.0f - 16.0f - 54.0f);
+
+    const auto tall = MeterComponent::layoutFor (264.0f, 900.0f);
+    EXPECT_EQ (tall.vuDial, juce::Rectangle<float> (14.0f, 34.0f, 236.0f, 90.0f));
+    EXPECT_EQ (tall.barArea.getY(), 134.0f + 65.0f);
+    EXPECT_EQ (tall.loudness, juce::Rectangle<float> (38.0f, 30.0f + 862.0f - 170.0f, 194.0f, 170.0f));
+    EXPECT_EQ (tall.labelRow.getBottom(), tall.loudness.getY() - 4.0f);
+    EXPECT_EQ (tall.levelY (0.0f), tall.barArea.getY());
+    EXPECT_EQ (tall.levelY (-60.0f), tall.barArea.getBottom());
+    EXPECT_EQ (tall.levelY (-90.0f), tall.barArea.getBottom());
+
+    EXPECT_EQ (MeterComponent::targetBoxBoundsFor (264.0f, 518.0f), juce::Rectangle<int> (148, 338, 108, 21));
+}
+
+TEST (MeterLayout, NarrowPanelsKeepTheBarsInsideTheMiddleColumn)
+{
+    for (const float w : {0.0f, 20.0f, 60.0f, 70.0f, 120.0f, 264.0f, 480.0f})
+    {
+        const auto l = MeterComponent::layoutFor (w, 600.0f);
+        EXPECT_GE (l.middle.getWidth(), 0.0f) << w;
+        EXPECT_GE (l.loudness.getWidth(), 0.0f) << w;
+
+        const auto bars = MeterComponent::stereoBarsFor (l);
+        EXPECT_GE (bars.left.getWidth(), 18.0f) << w;
+        EXPECT_LE (bars.left.getWidth(), 40.0f) << w;
+        EXPECT_GE (bars.left.getX(), l.middle.getX()) << w;
+        EXPECT_NEAR (bars.side.getRight() - bars.left.getX(), 3.92f * bars.left.getWidth() + 40.0f, 1e-3f) << w;
+
+        const auto mono = MeterComponent::monoBarFor (l);
+        EXPECT_GE (mono.getWidth(), 18.0f) << w;
+        EXPECT_LE (mono.getWidth(), 34.0f) << w;
+    }
+
+    // A wide column centres the group; the bar width stops at 40.
+    const auto wide = MeterComponent::layoutFor (480.0f, 600.0f);
+    const auto bars = MeterComponent::stereoBarsFor (wide);
+    EXPECT_EQ (bars.left.getWidth(), 40.0f);
+    EXPECT_NEAR (bars.left.getX() + 0.5f * (3.92f * 40.0f + 40.0f), wide.middle.getCentreX(), 1e-3f);
+}
+
+TEST_F (Meter, TargetBoxShowsFromA518PixelPanel)
+{
+    meter->setSize (264, 517);
+    EXPECT_FALSE (meter->targetBox.isVisible());
+
+    meter->setSize (264, 518);
+    EXPECT_TRUE (meter->targetBox.isVisible());
+    EXPECT_EQ (meter->targetBox.getBounds(), juce::Rectangle<int> (148, 338, 108, 21));
+
+    // The box and the parameter follow each other.
+    set ("loudTarget", 8.0f);
+    EXPECT_EQ (meter->targetBox.getSelectedId(), 9);
+    EXPECT_EQ (meter->targetBox.getText(), "EBU R128");
+}
+
+TEST_F (Meter, NonFiniteInputOrStateLeavesEveryReadingFinite)
+{
+    const auto everyReadingFinite = [this]
+    {
+        const auto& m = *meter;
+        for (int i = 0; i < 2; ++i)
+            for (const float v : {m.rmsDb[i], m.peakDb[i], m.peakLine[i], m.clipLevel[i], m.peakHold[i], m.rmsBar[i], m.slowRms[i]})
+                if (!std::isfinite (v))
+                    return false;
+
+        for (const float v : {m.vuLevel, m.vuHold, m.midRmsDb, m.sideRmsDb, m.midPeakDb, m.sidePeakDb, m.momentary,
+                              m.shortTerm, m.integrated, m.maxMomentary, m.maxShortTerm, m.truePeakDb, m.loudnessRange})
+            if (!std::isfinite (v))
+                return false;
+
+        return true;
+    };
+
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float bad[] {nan, inf, -inf, 3.0e38f, -3.0e38f, 0.5f};
+
+    for (const int focus : {0, 3})
+    {
+        set ("focus", (float) focus);
+
+        for (int i = 0; i < blockSize; ++i)
+        {
+            block.setSample (0, i, bad[i % 6]);
+            block.setSample (1, i, bad[(i + 1) % 6]);
+        }
+        processor->processBlock (block, midi);
+        meter->refresh();
+        EXPECT_TRUE (everyReadingFinite()) << "focus " << focus << ", bad block";
+
+        playQuarterRateSine (1);
+        meter->refresh();
+        EXPECT_TRUE (everyReadingFinite()) << "focus " << focus << ", after finite audio";
+    }
+
+    // Ballistic state that went non-finite starts again from rest.
+    for (int i = 0; i < 2; ++i)
+        meter->peakLine[i] = meter->clipLevel[i] = meter->peakHold[i] = meter->rmsBar[i] = meter->slowRms[i] = std::numeric_limits<float>::quiet_NaN();
+    meter->vuLevel = meter->vuHold = std::numeric_limits<float>::infinity();
+    meter->refresh();
+    EXPECT_TRUE (everyReadingFinite());
+}
+
+TEST_F (Meter, PaintsEveryModeAndThemeAtAnySize)
+{
+    playQuarterRateSine (16);
+    processor->loudness.truePeakMax = 0.9f;
+    set ("loudTarget", 8.0f);
+    set ("meterScale", 1.0f);
+    set ("focus", 2.0f);
+
+    for (const auto size : {juce::Point<int> (0, 0), juce::Point<int> (10, 10), juce::Point<int> (40, 900), juce::Point<int> (264, 457),
+                            juce::Point<int> (264, 900)})
+        for (int theme = 0; theme < 4; ++theme)
+            for (const int mode : {0, 3})
+            {
+                Theme::applyPalette (Theme::paletteFor (theme));
+                set ("channelMode", (float) mode);
+                set ("staticColor", theme == 2 ? 1.0f : 0.0f);
+                meter->setSize (size.x, size.y);
+                meter->refresh();
+
+                juce::Image canvas (juce::Image::ARGB, std::max (1, size.x), std::max (1, size.y), true);
+                juce::Graphics g (canvas);
+                meter->paint (g);
+            }
+
+    SUCCEED();
+}

@@ -1,0 +1,405 @@
+#include "GoniometerComponent.h"
+
+#include "FastPaint.h"
+#include "FocusBands.h"
+#include "RingReader.h"
+#include "../style/Fonts.h"
+#include "../style/Theme.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float pi = 3.1415927f;
+constexpr float invSqrt2 = 0.70711f;
+
+std::atomic<float>& parameter (VarnelAudioProcessor& p, const char* id)
+{
+    auto* value = p.apvts.getRawParameterValue (id);
+    jassert (value != nullptr);
+    return *value;
+}
+
+/** Mid, side, magnitude of one gained sample pair. */
+struct StereoPoint
+{
+    float mid, side, magnitude;
+};
+
+StereoPoint stereoPoint (float l, float r, float gain) noexcept
+{
+    const float gl = l * gain, gr = r * gain;
+    return {(gl + gr) * invSqrt2, (gr - gl) * invSqrt2, std::sqrt (gl * gl + gr * gr)};
+}
+
+bool clips (float l, float r, float gain) noexcept
+{
+    return std::abs (l * gain) > 0.999f || std::abs (r * gain) > 0.999f;
+}
+} // namespace
+
+GoniometerComponent::GoniometerComponent (VarnelAudioProcessor& p) :
+    processor (p),
+    left ((size_t) numSamples, 0.0f),
+    right ((size_t) numSamples, 0.0f),
+    gainParam (parameter (p, "gonioGain")),
+    modeParam (parameter (p, "gonioMode")),
+    guidesParam (parameter (p, "gonioGuides")),
+    normaliseParam (parameter (p, "gonioNormalize")),
+    persistParam (parameter (p, "gonioPersist")),
+    detectParam (parameter (p, "gonioDetect")),
+    dotSizeParam (parameter (p, "gonioDotSize")),
+    staticColourParam (parameter (p, "staticColor")),
+    focusParam (parameter (p, "focus"))
+{
+}
+
+GoniometerComponent::~GoniometerComponent() = default;
+
+//==============================================================================
+GoniometerComponent::Layout GoniometerComponent::layoutFor (float width, float height) noexcept
+{
+    Layout l;
+    l.plotWidth = std::max (width - 16.0f, 0.0f);
+
+    const float area = std::max (std::max (height - 16.0f, 0.0f) - 16.0f, 0.0f);
+    l.stripHeight = std::min (area, 24.0f);
+    const float aboveStrip = area - l.stripHeight;
+    l.plotHeight = aboveStrip - std::min (aboveStrip, 6.0f);
+    l.stripTop = 24.0f + area - l.stripHeight;
+
+    l.imageWidth = std::max (1, (int) l.plotWidth);
+    l.imageHeight = std::max (1, (int) l.plotHeight);
+
+    l.centreX = 8.0f + 0.5f * l.plotWidth;
+    l.centreY = 24.0f + 0.5f * l.plotHeight;
+    l.radius = 0.46f * std::min (l.plotWidth, l.plotHeight);
+
+    l.readoutWidth = std::min (l.plotWidth, 56.0f);
+    l.trackWidth = std::max (l.plotWidth - l.readoutWidth - 40.0f, 0.0f);
+    return l;
+}
+
+float GoniometerComponent::correlationOf (const float* l, const float* r, int n) noexcept
+{
+    double lr = 0.0, ll = 0.0, rr = 0.0;
+
+    for (int i = 0; i < n; ++i)
+    {
+        lr += (double) l[i] * r[i];
+        ll += (double) l[i] * l[i];
+        rr += (double) r[i] * r[i];
+    }
+
+    const double d = std::sqrt (ll * rr);
+    const double c = d > 1e-9 ? lr / d : 0.0;
+    return std::isfinite (c) ? (float) c : 0.0f;
+}
+
+int GoniometerComponent::polarBinIndex (float theta) noexcept
+{
+    jassert (std::isfinite (theta));
+    const int index = (int) ((theta + pi) / (2.0f * pi) * (float) numBins);
+    return juce::jlimit (0, numBins - 1, index);
+}
+
+juce::Colour GoniometerComponent::levelColour (float x, juce::uint8 alpha)
+{
+    switch (Theme::rampStyle)
+    {
+        case 1: return {0.83f - 0.33f * x, 0.9f, 0.4f + 0.6f * x, alpha};
+        case 2:
+        {
+            const float level = 0.75f * x + 0.2f;
+            const auto grey = level >= 1.0f ? (juce::uint8) 255 : (juce::uint8) std::nearbyint (255.0f * level);
+            return juce::Colour (grey, grey, grey, alpha);
+        }
+        case 3: return {0.03f + 0.08f * x, 0.75f - 0.4f * x, 0.35f + 0.6f * x, alpha};
+        default: return {(1.0f - x) * 0.66f, 0.95f, 0.55f + 0.45f * x, alpha};
+    }
+}
+
+juce::String GoniometerComponent::correlationText (float a)
+{
+    return a >= 0.0f ? "+" + juce::String (a, 2) : juce::String (a, 2);
+}
+
+//==============================================================================
+void GoniometerComponent::refresh()
+{
+    gain = gainParam.load();
+    mode = (int) modeParam.load();
+    guides = guidesParam.load() > 0.5f;
+    normalise = normaliseParam.load() > 0.5f;
+    persistence = persistParam.load();
+    detect = (int) detectParam.load();
+    dotSize = dotSizeParam.load();
+    colourByLevel = staticColourParam.load() < 0.5f;
+
+    if (!RingReader::copyLatest (processor.ring, left.data(), right.data(), numSamples))
+    {
+        // The history is being resized (and cleared): skip this frame.
+        std::fill (left.begin(), left.end(), 0.0f);
+        std::fill (right.begin(), right.end(), 0.0f);
+        return;
+    }
+
+    if (const int focus = (int) focusParam.load(); focus != 0)
+    {
+        const auto c = FocusBands::coefficients (processor.analysisRate.load());
+        FocusBands::filterBlock (left.data(), numSamples, focus, c);
+        FocusBands::filterBlock (right.data(), numSamples, focus, c);
+    }
+
+    correlation += (correlationOf (left.data(), right.data(), numSamples) - correlation) * 0.2f;
+
+    if (mode == 2)
+        updatePolarBins();
+
+    repaint();
+}
+
+void GoniometerComponent::updatePolarBins()
+{
+    const float decay = 0.6f + 0.37f * persistence;
+    for (auto& b : polarBins)
+        b *= decay;
+
+    std::array<float, numBins> largest {}, sumSquares {};
+    std::array<int, numBins> count {};
+    const bool rms = detect == 1;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto p = stereoPoint (left[(size_t) i], right[(size_t) i], gain);
+
+        // A sample that overflowed has no direction; skip it like silence.
+        if (!(p.magnitude >= 1e-6f && std::isfinite (p.magnitude)))
+            continue;
+
+        const int bin = polarBinIndex (std::atan2 (p.side, p.mid));
+
+        if (rms)
+        {
+            sumSquares[(size_t) bin] += p.magnitude * p.magnitude;
+            ++count[(size_t) bin];
+        }
+        else
+        {
+            largest[(size_t) bin] = std::max (largest[(size_t) bin], p.magnitude);
+        }
+    }
+
+    for (size_t b = 0; b < (size_t) numBins; ++b)
+    {
+        auto& bin = polarBins[b];
+
+        if (rms)
+        {
+            const float v = count[b] > 0 ? std::min (1.0f, std::sqrt (sumSquares[b] / (float) count[b])) : 0.0f;
+            bin = std::max (v, bin);
+        }
+        else if (detect == 2)
+        {
+            const float v = juce::jlimit (0.0f, 1.0f, largest[b]);
+            bin += (v - bin) * (v > bin ? 0.5f : 0.05f);
+        }
+        else
+        {
+            bin = std::max (juce::jlimit (0.0f, 1.0f, largest[b]), bin);
+        }
+    }
+}
+
+//==============================================================================
+void GoniometerComponent::paint (juce::Graphics& g)
+{
+    Theme::drawPanel (g, getLocalBounds().toFloat(), "Goniometer");
+
+    const auto layout = layoutFor ((float) getWidth(), (float) getHeight());
+
+    if (layout.imageWidth != imageW || layout.imageHeight != imageH)
+    {
+        image = juce::Image (juce::Image::ARGB, layout.imageWidth, layout.imageHeight, true);
+        imageW = layout.imageWidth;
+        imageH = layout.imageHeight;
+        ink = {};
+    }
+
+    if (mode != lastMode)
+    {
+        image.clear (image.getBounds());
+        ink = {};
+        polarBins.fill (0.0f);
+        lastMode = mode;
+    }
+
+    if (guides)
+        drawGuides (g, layout);
+
+    if (mode == 2)
+    {
+        drawPolarLevel (g, layout);
+    }
+    else
+    {
+        // Only the inked part of the image changes the picture.
+        drawDots();
+        if (!ink.isEmpty())
+            g.drawImage (image, 8 + ink.getX(), 24 + ink.getY(), ink.getWidth(), ink.getHeight(), ink.getX(), ink.getY(), ink.getWidth(), ink.getHeight());
+    }
+
+    drawCorrelationMeter (g, layout);
+}
+
+void GoniometerComponent::drawGuides (juce::Graphics& g, const Layout& l) const
+{
+    const float cx = l.centreX, cy = l.centreY, r = l.radius;
+    const float d = invSqrt2 * r;
+
+    g.setColour (Theme::grid);
+    g.drawEllipse (cx - r, cy - r, 2.0f * r, 2.0f * r, 1.0f);
+    g.drawLine (cx - d, cy + d, cx + d, cy - d, 1.0f);
+    g.drawLine (cx - d, cy - d, cx + d, cy + d, 1.0f);
+
+    g.setColour (Theme::textDim);
+    g.setFont (Fonts::sans (12.5f));
+    g.drawText ("L", juce::Rectangle<float> (cx - d - 12.0f, cy - d - 12.0f, 12.0f, 12.0f), juce::Justification::centred, true);
+    g.drawText ("R", juce::Rectangle<float> (cx + d, cy - d - 12.0f, 12.0f, 12.0f), juce::Justification::centred, true);
+}
+
+void GoniometerComponent::drawPolarLevel (juce::Graphics& g, const Layout& l) const
+{
+    const float scale = normalise ? 1.0f / std::max (1e-6f, *std::max_element (polarBins.begin(), polarBins.end())) : 1.0f;
+    juce::Path ray;
+
+    for (int i = 0; i < numBins; ++i)
+    {
+        const float v = juce::jlimit (0.0f, 1.0f, polarBins[(size_t) i] * scale);
+        const float length = l.radius * v;
+
+        if (length < 1.0f)
+            continue;
+
+        const float theta = (float) i / (float) numBins * 2.0f * pi - pi;
+        ray.clear();
+        ray.addLineSegment ({l.centreX, l.centreY, l.centreX + length * std::sin (theta), l.centreY - length * std::cos (theta)}, 1.0f);
+        g.setColour (colourByLevel ? levelColour (v, 230) : Theme::flatColour.withAlpha ((juce::uint8) 0xE6));
+        FastPaint::fillPath (g, ray);
+    }
+}
+
+void GoniometerComponent::drawDots()
+{
+    ink = FastPaint::fadeAlphas (image, ink, 0.7f + 0.27f * persistence);
+
+    const float cx = 0.5f * (float) imageW, cy = 0.5f * (float) imageH;
+    const float r0 = 0.46f * (float) std::min (imageW, imageH);
+
+    float scale = 1.0f;
+    if (normalise)
+    {
+        float largest = 0.0f;
+        for (int i = 0; i < numSamples; ++i)
+            if (const float m = stereoPoint (left[(size_t) i], right[(size_t) i], gain).magnitude; std::isfinite (m))
+                largest = std::max (largest, m);
+
+        scale = 1.0f / std::max (1e-6f, largest);
+    }
+
+    juce::Graphics g (image);
+    const bool polar = mode == 1;
+    juce::Path disc;
+    juce::Rectangle<float> drawn;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float l = left[(size_t) i], r = right[(size_t) i];
+        const auto p = stereoPoint (l, r, gain);
+
+        // A sample that overflowed the arithmetic has no place on the plot.
+        if (!std::isfinite (p.magnitude))
+            continue;
+
+        juce::Point<float> dot;
+
+        if (polar)
+        {
+            if (p.magnitude < 1e-6f)
+                continue;
+
+            const float rho = normalise ? scale * p.magnitude : std::sqrt (std::min (p.magnitude, 1.0f));
+            const float theta = std::atan2 (p.side, p.mid);
+            const float reach = r0 * juce::jlimit (0.0f, 1.0f, rho);
+            dot = {cx + reach * std::sin (theta), cy - reach * std::cos (theta)};
+        }
+        else
+        {
+            const float side = normalise ? p.side * scale : p.side;
+            const float mid = normalise ? p.mid * scale : p.mid;
+            dot = {cx + r0 * juce::jlimit (-1.0f, 1.0f, side), cy - r0 * juce::jlimit (-1.0f, 1.0f, mid)};
+        }
+
+        const float level = normalise ? scale * p.magnitude : p.magnitude;
+
+        if (clips (l, r, gain))
+            g.setColour (Theme::red);
+        else
+            g.setColour (colourByLevel ? levelColour (juce::jlimit (0.0f, 1.0f, level), 217) : Theme::flatColour.withAlpha ((juce::uint8) 0xD9));
+
+        const auto area = dotSize <= 1.0f ? juce::Rectangle<float> (dot.x, dot.y, 1.0f, 1.0f)
+                                          : juce::Rectangle<float> (dot.x - 0.5f * dotSize, dot.y - 0.5f * dotSize, dotSize, dotSize);
+
+        if (dotSize <= 1.0f)
+        {
+            g.fillRect (area);
+        }
+        else
+        {
+            disc.clear();
+            disc.addEllipse (area);
+            FastPaint::fillPath (g, disc);
+        }
+
+        drawn = drawn.getUnion (area);
+    }
+
+    ink = ink.getUnion (drawn.getSmallestIntegerContainer()).getIntersection (image.getBounds());
+}
+
+void GoniometerComponent::drawCorrelationMeter (juce::Graphics& g, const Layout& l) const
+{
+    const float y = l.stripTop, k = l.stripHeight, yc = y + 0.5f * k;
+    const float a = juce::jlimit (-1.0f, 1.0f, correlation);
+    const float tw = l.trackWidth;
+
+    g.setColour (Theme::rampStyle == 3 ? juce::Colour (0xFF202225) : Theme::background.brighter (0.07f));
+    g.fillRoundedRectangle (28.0f, yc - 2.5f, tw, 5.0f, 2.5f);
+
+    const float midX = 28.0f + 0.5f * tw;
+    const float endX = midX + 0.5f * tw * a;
+    const auto barColour = a < 0.0f ? Theme::red : Theme::accent;
+
+    if (endX != midX)
+    {
+        g.setGradientFill (juce::ColourGradient (barColour.withAlpha ((juce::uint8) 0x40), midX, yc, barColour, endX, yc, false));
+        g.fillRoundedRectangle (std::min (midX, endX), yc - 2.5f, std::abs (endX - midX), 5.0f, 2.5f);
+    }
+
+    g.setColour (Theme::gridBright);
+    g.fillRect (juce::Rectangle<float> (midX - 0.75f, yc - 5.5f, 1.5f, 11.0f));
+
+    g.setColour (barColour.withAlpha ((juce::uint8) 0x4C));
+    g.fillEllipse (endX - 6.5f, yc - 6.5f, 13.0f, 13.0f);
+    g.setColour (barColour);
+    g.fillEllipse (endX - 3.5f, yc - 3.5f, 7.0f, 7.0f);
+
+    g.setColour (Theme::textDim);
+    g.setFont (Fonts::sans (10.0f));
+    g.drawText ("-1", juce::Rectangle<float> (10.0f, y, 15.0f, k), juce::Justification::centredRight, true);
+    g.drawText ("+1", juce::Rectangle<float> (28.0f + tw + 3.0f, y, 15.0f, k), juce::Justification::centredLeft, true);
+
+    g.setColour (a < 0.0f ? Theme::red : Theme::text);
+    g.setFont (Fonts::mono (12.5f));
+    g.drawText (correlationText (a), juce::Rectangle<float> (8.0f + l.plotWidth - l.readoutWidth, y, l.readoutWidth, k), juce::Justification::centredRight, true);
+}

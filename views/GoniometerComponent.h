@@ -1,0 +1,106 @@
+#pragma once
+
+#include "../engine/PluginProcessor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <atomic>
+#include <vector>
+
+/**
+    The stereo-field panel: a goniometer above a correlation meter.
+
+    Three display modes ("gonioMode"): Lissajous (each sample a dot at side,
+    mid), Polar Sample (each sample a dot at its stereo direction, at a distance
+    given by its level) and Polar Level (180 direction bins drawn as rays).
+    The dot modes draw into an image that fades at every paint, which gives the
+    trace its persistence.
+
+    refresh() runs once per display frame on the message thread: it copies the
+    newest samples, narrows them to the focused band, eases the correlation,
+    updates the direction bins and repaints. The goniometer always shows the
+    true left and right channels, whatever the monitoring channel mode.
+
+    The view data is public so that the editor and tests can read what the
+    panel shows.
+*/
+class GoniometerComponent : public juce::Component
+{
+public:
+    explicit GoniometerComponent (VarnelAudioProcessor&);
+    ~GoniometerComponent() override;
+
+    /** The per-frame update; ends with repaint(). */
+    void refresh();
+
+    void paint (juce::Graphics&) override;
+
+    static constexpr int numSamples = 2048;
+    static constexpr int numBins = 180;
+
+    /** Where the plot and the correlation strip sit in a panel. */
+    struct Layout
+    {
+        float plotWidth = 0.0f, plotHeight = 0.0f;
+        int imageWidth = 1, imageHeight = 1;
+        float centreX = 0.0f, centreY = 0.0f, radius = 0.0f; // of the guides and the rays
+        float stripTop = 0.0f, stripHeight = 0.0f;
+        float trackWidth = 0.0f; // of the correlation track, from x 28
+        float readoutWidth = 0.0f;
+    };
+
+    /** The layout of a panel of the given size (pure). */
+    static Layout layoutFor (float width, float height) noexcept;
+
+    /** Normalised correlation of two channels, summed in double; 0 for silence
+        and for any sum that is not finite. */
+    static float correlationOf (const float* left, const float* right, int n) noexcept;
+
+    /** The direction bin of a finite angle in -pi ... pi, always 0 ... 179. */
+    static int polarBinIndex (float theta) noexcept;
+
+    /** The colour of a level 0 ... 1 in the current theme's ramp. */
+    static juce::Colour levelColour (float level, juce::uint8 alpha);
+
+    /** The correlation readout: "+0.50", "-0.25". */
+    static juce::String correlationText (float correlation);
+
+    VarnelAudioProcessor& processor;
+    std::vector<float> left, right;
+    float gain = 1.0f;
+    float correlation = 0.0f;
+    juce::Image image;
+    int imageW = 0, imageH = 0;
+    std::array<float, numBins> polarBins {};
+    int mode = 0;
+    int detect = 0;
+    int lastMode = -1;
+    bool guides = true;
+    bool normalise = false;
+    bool colourByLevel = true;
+    float persistence = 0.55f;
+    float dotSize = 1.5f;
+
+private:
+    void updatePolarBins();
+    void drawGuides (juce::Graphics&, const Layout&) const;
+    void drawPolarLevel (juce::Graphics&, const Layout&) const;
+    /** Fades the image and draws this frame's dots into it. */
+    void drawDots();
+    void drawCorrelationMeter (juce::Graphics&, const Layout&) const;
+
+    juce::Rectangle<int> ink; // holds every pixel of image that is not transparent
+
+    std::atomic<float>& gainParam;
+    std::atomic<float>& modeParam;
+    std::atomic<float>& guidesParam;
+    std::atomic<float>& normaliseParam;
+    std::atomic<float>& persistParam;
+    std::atomic<float>& detectParam;
+    std::atomic<float>& dotSizeParam;
+    std::atomic<float>& staticColourParam;
+    std::atomic<float>& focusParam;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GoniometerComponent)
+};

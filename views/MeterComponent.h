@@ -1,0 +1,152 @@
+#pragma once
+
+#include "../engine/PluginProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+/**
+    The meter column: level bars with peak lines and clip lamps, per-channel
+    statistics, an analog VU needle and the loudness readout against a
+    platform target.
+
+    refresh() runs once per display frame on the message thread: it copies the
+    newest samples, narrows them to the focused band, measures RMS and peak
+    levels, runs the bar ballistics ("meterSpeed" from fast 0 to slow 1),
+    copies the published loudness readings and repaints. paint() only draws
+    what refresh() left in the members.
+
+    The view data is public so that the editor and tests can read what the
+    panel shows.
+*/
+class MeterComponent : public juce::Component
+{
+public:
+    explicit MeterComponent (VarnelAudioProcessor&);
+    ~MeterComponent() override;
+
+    /** The per-frame update; ends with repaint(). */
+    void refresh();
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    static constexpr int numSamples = 4096;
+
+    /** Loudness targets in LUFS of "loudTarget" 1 ... 9 ("Off" is 0). */
+    static constexpr std::array<float, 9> loudnessTargets {-14.0f, -14.0f, -16.0f, -14.0f, -14.0f, -15.0f, -8.0f, -23.0f, -24.0f};
+
+    /** The target of a "loudTarget" index; 1 (no target) for "Off" or any
+        value outside 1 ... 9. */
+    static float targetFor (int loudTarget) noexcept;
+
+    /** The K-scale offset in dB of a "meterScale" index. */
+    static float kOffsetFor (int meterScale) noexcept;
+
+    /** 20 log10 (gain), floored; a gain at or below 0, or one that is not
+        finite, gives the floor. */
+    static float gainToDb (float gain, float floorDb) noexcept;
+
+    /** A statistic level: the floor text ("-inf" or "-") at -59.5 dBFS and
+        below, else the level plus the K offset with one decimal. */
+    static juce::String levelText (float db, float kOffset, const juce::String& floorText);
+
+    /** A reading with one decimal and a suffix, or "--" at or below absentAt. */
+    static juce::String readingText (float value, float absentAt, const juce::String& suffix = {});
+
+    /** Peak-to-loudness ratio, or -1000 when either reading is absent (-100). */
+    static float ratioOf (float truePeakDb, float loudness) noexcept;
+
+    /** Needle angle in radians, clockwise from vertical, of a VU reading:
+        -20 VU and below at -58 degrees, +3 VU and above at +58 degrees. */
+    static float vuAngle (float vu) noexcept;
+
+    /** Where everything sits in a panel (pure). */
+    struct Layout
+    {
+        float contentWidth = 0.0f, contentHeight = 0.0f;
+        bool showVu = false, showLoudness = false;
+        juce::Rectangle<float> vuDial;
+        float top = 0.0f; // of the content below the VU meter: the lamp strip
+        juce::Rectangle<float> labelColumn, scaleColumn, middle;
+        juce::Rectangle<float> pkRow, rmsRow, dynRow, barArea, labelRow, loudness;
+
+        /** The bar scale: 0 dBFS at the top of the bar area, -60 at its bottom. */
+        float levelY (float db) const noexcept;
+    };
+
+    static Layout layoutFor (float width, float height) noexcept;
+
+    /** The bars of the stereo group, left to right. */
+    struct StereoBars
+    {
+        juce::Rectangle<float> left, rms, right, mid, side;
+    };
+
+    static StereoBars stereoBarsFor (const Layout&) noexcept;
+    static juce::Rectangle<float> monoBarFor (const Layout&) noexcept;
+
+    /** The target box, or an empty rectangle while the panel is too short
+        for the loudness readout. */
+    static juce::Rectangle<int> targetBoxBoundsFor (float width, float height) noexcept;
+
+    void drawLevelBar (juce::Graphics&, juce::Rectangle<float> r, float level, float peak, juce::Colour colour, bool solid) const;
+    void drawLufsRow (juce::Graphics&, const juce::String& label, float value, juce::Rectangle<float> r, float target, bool showTarget) const;
+    void drawStat (juce::Graphics&, const juce::String& label, const juce::String& value, juce::Colour colour, juce::Rectangle<float> r) const;
+
+    VarnelAudioProcessor& processor;
+    std::vector<float> left, right;
+    juce::ComboBox targetBox;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> targetAttachment;
+    int numBars = 2;
+    float rmsDb[2] {-60.0f, -60.0f};
+    float peakDb[2] {-60.0f, -60.0f};
+    float peakLine[2] {-60.0f, -60.0f};
+    float clipLevel[2] {0.0f, 0.0f};
+    float peakHold[2] {-60.0f, -60.0f};
+    float rmsBar[2] {-60.0f, -60.0f};
+    float slowRms[2] {-60.0f, -60.0f};
+    float vuLevel = -60.0f;
+    float vuHold = -60.0f;
+    float midRmsDb = -60.0f, sideRmsDb = -60.0f;
+    float midPeakDb = -60.0f, sidePeakDb = -60.0f;
+    float speed = 0.5f;
+    float vuRef = -14.0f;
+    int focus = 0;
+    float kOffset = 0.0f;
+    juce::String barLabels[2] {"L", "R"};
+    float momentary = -100.0f, shortTerm = -100.0f, integrated = -100.0f;
+    float maxMomentary = -100.0f, maxShortTerm = -100.0f;
+    float truePeakDb = -100.0f;
+    float loudnessRange = 0.0f;
+    bool useRamp = true;
+
+private:
+    void measureStereo();
+    void measureMono (int channelMode);
+    void advanceBallistics (int bar);
+    void drawScale (juce::Graphics&, const Layout&) const;
+    void drawStereoBars (juce::Graphics&, const Layout&) const;
+    void drawMonoBar (juce::Graphics&, const Layout&) const;
+    void drawClipLamp (juce::Graphics&, juce::Rectangle<float> bar, float top, int channel) const;
+    void drawChannelStats (juce::Graphics&, const Layout&, juce::Rectangle<float> bar, int channel) const;
+    void drawMidSideValues (juce::Graphics&, const Layout&, juce::Rectangle<float> bar, float first, float second) const;
+    void drawBarLabel (juce::Graphics&, const Layout&, juce::Rectangle<float> bar, const juce::String& text, bool large) const;
+    void drawLoudness (juce::Graphics&, const Layout&) const;
+    void drawVu (juce::Graphics&, juce::Rectangle<float> dial) const;
+
+    std::atomic<float>& channelModeParam;
+    std::atomic<float>& focusParam;
+    std::atomic<float>& staticColourParam;
+    std::atomic<float>& speedParam;
+    std::atomic<float>& vuRefParam;
+    std::atomic<float>& scaleParam;
+    std::atomic<float>& targetParam;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MeterComponent)
+};
