@@ -1,8 +1,12 @@
 #include "PluginProcessor.h"
 
+#include "../editor/PluginEditor.h"
+
 #include "ThemePreference.h"
+#include "VarnelState.h"
 
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -122,7 +126,11 @@ VarnelAudioProcessor::VarnelAudioProcessor() :
         setSystemAudio (true);
 }
 
-VarnelAudioProcessor::~VarnelAudioProcessor() = default;
+VarnelAudioProcessor::~VarnelAudioProcessor()
+{
+    // The capture thread uses the members below; it ends before any of them.
+    capture.reset();
+}
 
 const juce::String VarnelAudioProcessor::getName() const
 {
@@ -207,8 +215,12 @@ void VarnelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     if (const float g = juce::Decibels::decibelsToGain (inputGain->load()); g != 1.0f)
         buffer.applyGain (g);
 
+    // Bracketing the feed lets a starting capture, and a switch-off, see when
+    // no block that read the switch as off is feeding the analysis any more.
+    audioFeeding.store (true);
     if (!sysAudioActive.load() && channels >= 1)
         feedAnalysis (buffer.getReadPointer (0), channels >= 2 ? buffer.getReadPointer (1) : nullptr, n);
+    audioFeeding.store (false);
 
     if (const int mode = (int) channelMode->load(); channels >= 2 && mode >= 1 && mode <= 4)
     {
@@ -253,19 +265,47 @@ bool VarnelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
 
 juce::AudioProcessorEditor* VarnelAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new VarnelAudioProcessorEditor (*this);
 }
 
 void VarnelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (const auto xml = apvts.copyState().createXml())
+    auto copy = apvts.copyState();
+
+    if (!copy.isValid())
+        return;
+
+    VarnelState::writeLayout (copy, {uiW, uiH, uiMeterW, uiFracSpec, uiFracScope, uiFracSg, uiCompact});
+
+    if (const auto xml = copy.createXml())
         copyXmlToBinary (*xml, destData);
 }
 
 void VarnelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (const auto xml = getXmlFromBinary (data, sizeInBytes); xml != nullptr && xml->hasTagName ("PARAMS"))
-        apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    const auto xml = VarnelState::xmlFromChunk (data, sizeInBytes);
+
+    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
+        return;
+
+    VarnelState::replaceState (apvts, *xml);
+
+    // The shared theme preference wins over the theme saved with the state.
+    if (const int theme = ThemePreference::load(); theme >= 0)
+        if (auto* p = apvts.getParameter ("theme"))
+            p->setValueNotifyingHost (p->convertTo0to1 ((float) theme));
+
+    if (wrapperType == wrapperType_Standalone)
+        setSystemAudio (VarnelState::readSwitch (apvts.state, "sysAudio", true));
+
+    const auto layout = VarnelState::readLayout (apvts.state, VarnelState::suiteWindow);
+    uiW = layout.uiW;
+    uiH = layout.uiH;
+    uiMeterW = layout.uiMeterW;
+    uiFracSpec = layout.uiFracSpec;
+    uiFracScope = layout.uiFracScope;
+    uiFracSg = layout.uiFracSg;
+    uiCompact = layout.uiCompact;
 }
 
 void VarnelAudioProcessor::setSystemAudio (bool on)
@@ -276,6 +316,11 @@ void VarnelAudioProcessor::setSystemAudio (bool on)
     {
         if (effective)
         {
+            // Sized before the capture thread exists: the callback never allocates.
+            captureL.assign ((size_t) SystemAudioCapture::maxBlockFrames, 0.0f);
+            captureR.assign ((size_t) SystemAudioCapture::maxBlockFrames, 0.0f);
+            captureOwnsAnalysis.store (false);
+
             capture = std::make_unique<SystemAudioCapture> ([this] (const float* l, const float* r, int frames, double rate)
                                                             { captureCallback (l, r, frames, rate); });
             sysAudioActive = true;
@@ -284,6 +329,12 @@ void VarnelAudioProcessor::setSystemAudio (bool on)
         else
         {
             capture.reset();
+
+            // A block that read the switch as off before it went on may still
+            // be feeding the meter; that feed ends within one block's work.
+            while (audioFeeding.load())
+                std::this_thread::yield();
+
             analysisRate = hostRate;
             loudness.prepare (hostRate);
             sysAudioActive = false;
@@ -295,6 +346,18 @@ void VarnelAudioProcessor::setSystemAudio (bool on)
 
 void VarnelAudioProcessor::captureCallback (const float* left, const float* right, int frames, double rate)
 {
+    // The audio thread may still be feeding a block for which it read
+    // sysAudioActive as false. Blocks are dropped until it is seen outside
+    // its feed: every later block of it reads the switch as on, so from then
+    // on the ring and the meter have this thread as their only writer.
+    if (!captureOwnsAnalysis.load (std::memory_order_relaxed))
+    {
+        if (audioFeeding.load())
+            return;
+
+        captureOwnsAnalysis.store (true, std::memory_order_relaxed);
+    }
+
     if (rate != analysisRate.load())
     {
         analysisRate = rate;
@@ -305,8 +368,7 @@ void VarnelAudioProcessor::captureCallback (const float* left, const float* righ
 
     if (g != 1.0f)
     {
-        captureL.resize ((size_t) frames);
-        captureR.resize ((size_t) frames);
+        frames = std::min (frames, (int) captureL.size());
         juce::FloatVectorOperations::multiply (captureL.data(), left, g, frames);
         juce::FloatVectorOperations::multiply (captureR.data(), right, g, frames);
         left = captureL.data();

@@ -92,5 +92,12 @@ private:
     std::atomic<float>* dimAmount = nullptr;
     std::atomic<float>* channelMode = nullptr;
 
+    /** True while processBlock is at its analysis feed (audio thread). */
+    std::atomic<bool> audioFeeding {false};
+
+    /** True once the running capture has taken the analysis over from the
+        audio thread (capture thread; cleared when capture switches on). */
+    std::atomic<bool> captureOwnsAnalysis {false};
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VarnelAudioProcessor)
 };

@@ -1,9 +1,12 @@
 #include "SystemAudioCapture.h"
 
-// No capture backend is available on this platform yet.
+#include "SystemAudioCaptureBackend.h"
+
 struct SystemAudioCapture::Impl
 {
     Callback onAudio;
+    std::unique_ptr<SystemAudioCaptureBackend> backend = SystemAudioCaptureBackend::create();
+    bool running = false;
 };
 
 SystemAudioCapture::SystemAudioCapture (Callback onAudio) :
@@ -19,9 +22,28 @@ SystemAudioCapture::~SystemAudioCapture()
 
 bool SystemAudioCapture::isSupported()
 {
-    return false;
+    const auto backend = SystemAudioCaptureBackend::create();
+    return backend != nullptr && backend->isAvailable();
 }
 
-void SystemAudioCapture::start() {}
+void SystemAudioCapture::start()
+{
+    if (impl->running || impl->backend == nullptr || !impl->onAudio)
+        return;
 
-void SystemAudioCapture::stop() {}
+    auto blockReceived = [&onAudio = impl->onAudio] (const float* left, const float* right, int frames, double rate)
+    {
+        if (frames > 0)
+            onAudio (left, right, frames, rate);
+    };
+
+    impl->running = impl->backend->start (blockReceived, maxBlockFrames);
+}
+
+void SystemAudioCapture::stop()
+{
+    if (impl->backend != nullptr)
+        impl->backend->stop();
+
+    impl->running = false;
+}

@@ -4,24 +4,35 @@
 #include <memory>
 
 /**
-    Captures what the computer plays, for analysis only. Blocks arrive as
-    de-interleaved stereo floats on a real-time thread of the capture's own.
+    Captures what the computer plays, for analysis only.
+
+    Blocks arrive as de-interleaved stereo floats of at most maxBlockFrames
+    frames on a real-time thread of the capture's own, all at the rate that
+    was fixed when the capture started. The platform's side is a
+    SystemAudioCaptureBackend.
 */
 class SystemAudioCapture
 {
 public:
     using Callback = std::function<void (const float* left, const float* right, int frames, double sampleRate)>;
 
+    /** The longest block the callback receives. */
+    static constexpr int maxBlockFrames = 4096;
+
+    /** Stores the callback; starts nothing. */
     explicit SystemAudioCapture (Callback onAudio);
+
+    /** Stops the capture first. */
     ~SystemAudioCapture();
 
-    /** True when this platform can capture system audio at all. */
+    /** True when system audio can be captured on this computer now. */
     static bool isSupported();
 
-    /** Starts capturing; does nothing when running. Failures are silent. */
+    /** Starts capturing; does nothing when running. Failures are silent:
+        the capture then stays stopped and delivers nothing. */
     void start();
 
-    /** Stops capturing; no callback runs after it returns. */
+    /** Stops capturing; no callback runs after it returns. Safe in any state. */
     void stop();
 
 private:

@@ -16,7 +16,7 @@ varnel_build_packages=(
 
 varnel_test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev
-    xvfb xauth jackd2 pulseaudio pulseaudio-utils
+    xvfb xauth jackd2 pulseaudio pulseaudio-utils imagemagick xdotool
     clang libclang-rt-14-dev
 )
 

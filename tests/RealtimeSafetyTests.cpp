@@ -1,4 +1,5 @@
 #include "engine/PluginProcessor.h"
+#include "support/FakeCaptureBackend.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -241,5 +242,33 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
 
     EXPECT_GT (p.loudness.momentary.load(), -100.0f);
     EXPECT_GT (p.peakL.load(), 0.0f);
+}
+
+TEST (RealtimeSafety, CaptureCallbackNeitherAllocatesNorLocks)
+{
+    constexpr int frames = SystemAudioCapture::maxBlockFrames;
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    FakeCaptureBackend fake;
+    fake.rate = 48000.0; // the rate the meter is prepared for: no re-preparing
+
+    VarnelAudioProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    set (p, "inputGain", 4.5f); // a gain other than 0 dB goes through the scratch blocks
+    p.setSystemAudio (true);
+
+    const auto left = testsignals::sine (48000.0, 997.0, 0.5, 1.0);
+    const auto right = testsignals::whiteNoise (48000.0, 0.3, 1.0, 7);
+
+    {
+        MeasuredRegion region;
+        for (size_t start = 0; start + frames <= left.size(); start += frames)
+            fake.deliver (left.data() + start, right.data() + start, frames);
+    }
+
+    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_EQ (deallocations.load(), 0);
+    EXPECT_EQ (locks.load(), 0);
+    EXPECT_GT (p.loudness.momentary.load(), -100.0f);
+    EXPECT_GT (p.peakL.load(), 0.5f);
 }
 } // namespace

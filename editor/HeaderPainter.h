@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/**
+    What the editor paints itself, behind its children: the window
+    background in the current look, the compact strip's grip, and in the full
+    layout the header's logo, title, byline and the headphones glyph beside
+    the channel selector. Colours come from the Theme globals.
+*/
+namespace HeaderPainter
+{
+/** Height of the full layout's header, and width of the logo slot, in a window of w x h. */
+int headerHeight (int h) noexcept;
+int logoWidth (int w) noexcept;
+
+/** The whole window's background: grain under a faint light-to-dark wash in
+    the Vintage look, a vertical gradient of the theme background otherwise. */
+void paintBackground (juce::Graphics&, int w, int h);
+
+/** Five dots down the middle of the compact strip's grip. */
+void paintGrip (juce::Graphics&, juce::Rectangle<int> gripArea);
+
+/** The logo scaled into its slot of a w x h window (drawn unscaled when its bounds are empty). */
+void paintLogo (juce::Graphics&, const juce::Drawable& logo, int w, int h);
+
+/** "VARNEL" beside the logo and "by Morvel Media" ending under it. */
+void paintTitle (juce::Graphics&, int w, int h);
+
+/** A headphones glyph 24 pixels left of the channel selector's bounds. */
+void paintHeadphones (juce::Graphics&, juce::Rectangle<int> channelBounds);
+} // namespace HeaderPainter

@@ -1,0 +1,180 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include "../engine/PluginProcessor.h"
+#include "../engine/PresetManager.h"
+#include "../style/Theme.h"
+#include "../style/VarnelLookAndFeel.h"
+#include "../views/GoniometerComponent.h"
+#include "../views/MeterComponent.h"
+#include "../views/ScopeComponent.h"
+#include "../views/SpectrumComponent.h"
+#include "GearButton.h"
+#include "SegmentControl.h"
+#include "SplitterBar.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+/**
+    The Suite's window: a header strip of controls over the analyser views,
+    separated by draggable splitters, or the compact strip across the top of
+    the screen.
+
+    It owns every view, control and splitter, the preset manager and the
+    look-and-feel, and drives the views once per display frame from tick().
+    The layout values it changes are stored into the processor's layout
+    atomics, which the saved state carries. Message thread only.
+*/
+class VarnelAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                   public juce::ChangeListener
+{
+public:
+    explicit VarnelAudioProcessorEditor (VarnelAudioProcessor&);
+    ~VarnelAudioProcessorEditor() override;
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    /** Switches between the full window and the compact strip. */
+    void setCompact (bool shouldBeCompact);
+
+    /** The per-frame update: theme, header state, then every view's refresh. */
+    void tick();
+
+    /** Rebuilds the preset box's items from the factory presets and the presets folder. */
+    void refreshPresetMenu();
+
+    /** Opens the popup of factory and user presets at the gear button. */
+    void showPresetMenu();
+
+    /** Tooltip of outputKnob and dimButton while system-audio capture runs. */
+    static constexpr const char* unavailableTip = "Unavailable in system-audio mode: the capture is analysis-only, so Varnel is not in the playback path.";
+    static constexpr const char* outputTip = "Output gain (-6..+6 dB) - monitoring level, applied after the meters.";
+    static constexpr const char* dimTip = "Dim the output by the Dim amount (Global settings, default 6 dB) - monitoring only.";
+    static constexpr const char* miniTip = "Compact mode - all meters in a thin full-width strip pinned to the top of the screen (settings live behind the gear while compact).";
+    static constexpr const char* fullTip = "Back to the full-size window.";
+
+    VarnelAudioProcessor& processor;
+    VarnelLookAndFeel lookAndFeel;
+    std::unique_ptr<juce::Drawable> logo;
+    juce::TooltipWindow tooltipWindow {this, 600};
+
+    int themeIndex = -1;
+    int seenThemeGeneration = 0;
+    bool themeForcedByEnv = false;
+    bool userFlatColour = false;
+    Palette fadeFrom {};
+    float fadeProgress = 1.0f;
+    std::unique_ptr<juce::VBlankAttachment> vblank;
+    double lastTickMs = 0.0;
+
+    /** The millisecond clock that tick() throttles by; tests may replace it. */
+    std::function<double()> clock = []
+    { return juce::Time::getMillisecondCounterHiRes(); };
+
+    int lastSysAudio = -1;
+
+    SpectrumComponent spectrum;
+    SpectrumComponent splitSpectrogram;
+    ScopeComponent scope;
+    GoniometerComponent gonio;
+    MeterComponent meter;
+    PresetManager presets;
+
+    juce::ComboBox presetBox;
+    GearButton gearButton;
+    juce::TextButton helpButton {"?"};
+    SegmentControl channelControl;
+    juce::Label presetsLabel, focusLabel;
+    juce::TextButton resetButton;
+    juce::Slider inputKnob, outputKnob;
+    juce::Label inLabel, outLabel;
+    juce::TextButton dimButton {"DIM"};
+    juce::TextButton systemButton {"SYSTEM"};
+    juce::ComboBox focusBox;
+
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> focusAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> inputAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> outputAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> dimAttachment;
+
+    juce::Component::SafePointer<juce::ColourSelector> colourPicker;
+    juce::Component::SafePointer<juce::CallOutBox> settingsCallout;
+    juce::Component::SafePointer<juce::CallOutBox> colourCallout;
+
+    SplitterBar specSplitter {SplitterBar::Dir::horizontal};
+    SplitterBar scopeSplitter {SplitterBar::Dir::vertical};
+    SplitterBar meterSplitter {SplitterBar::Dir::vertical};
+    SplitterBar sgSplitter {SplitterBar::Dir::vertical};
+
+    float fracSpec = 0.56f;
+    float fracScope = 0.6f;
+    float fracSg = 0.5f;
+    int meterW = 264;
+    int specExtent = 1, scopeExtent = 1, sgExtent = 1;
+
+    juce::TextButton miniButton {"MINI"};
+    bool compact = false;
+    bool lastSpectrogramOn = false;
+    bool lastSgSplit = false;
+    juce::Rectangle<int> gripArea;
+    bool dragging = false;
+    int dragStartWindowY = 0;
+    int dragStartMouseY = 0;
+
+    /** True from leaving compact mode until the full-layout size is back; the layout then records no size. */
+    bool restoringFullSize = false;
+
+private:
+    void setUpKnob (juce::Slider&, const juce::String& tooltip);
+    void setUpLabel (juce::Label&, const juce::String& text);
+
+    /** Copies the processor's layout values into the pane sizes, held to their limits. */
+    void readLayoutValues();
+
+    /** Carries out a choice made in the preset box, then shows no selection again. */
+    void presetBoxChanged();
+
+    /** Saves the current set-up under the name typed in the save dialog. */
+    void savePreset (const juce::String& typed);
+
+    /** Takes the layout of a preset just applied. */
+    void applyPresetLayout();
+
+    /** Rebuilds the logo in the current text colour. */
+    void buildLogo();
+
+    /** Opens the quick guide in a call-out pointing at the help button. */
+    void showQuickGuide();
+
+    void layoutFull (bool split);
+    void layoutCompact();
+
+    /** Runs after setCompact: turns the window into the strip or back. */
+    void applyCompactWindow (bool toCompact);
+
+    /** The user area of the display that overlaps the bounds most; none with an empty display list. */
+    static std::optional<juce::Rectangle<int>> userAreaFor (juce::Rectangle<int> screenBounds);
+
+    /** The editor's window when it sits in a document window of its own (the standalone application). */
+    juce::DocumentWindow* ownWindow() const;
+
+    float rawValue (const char* id) const;
+
+    // Steps of tick().
+    void followTheme();
+    void advanceFade();
+    void easeChannelControl();
+    void updateCaptureState();
+    void showPresetName();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VarnelAudioProcessorEditor)
+};

@@ -1,0 +1,88 @@
+#include "SettingsCallout.h"
+
+#include "HeaderActions.h"
+#include "PluginEditor.h"
+#include "SettingsTabs.h"
+
+namespace SettingsCallout
+{
+namespace
+{
+using Editor = VarnelAudioProcessorEditor;
+
+/** A callable that runs the action on the editor while the editor exists. */
+template <typename Action>
+std::function<void()> whileAlive (Editor& editor, Action action)
+{
+    return [safe = juce::Component::SafePointer<Editor> (&editor), action]
+    {
+        if (auto* e = safe.getComponent())
+            action (*e);
+    };
+}
+} // namespace
+
+SettingsPages::Actions actionsFor (Editor& editor)
+{
+    SettingsPages::Actions actions;
+    actions.captureReference = whileAlive (editor, [] (Editor& e)
+                                           { e.spectrum.captureReference(); });
+    actions.clearReference = whileAlive (editor, [] (Editor& e)
+                                         { e.spectrum.clearReference(); });
+    actions.pickFlatColour = whileAlive (editor, pickFlatColour);
+    actions.resetLoudnessStats = whileAlive (editor, [] (Editor& e)
+                                             { e.processor.loudness.requestReset(); });
+    actions.showPresetMenu = whileAlive (editor, [] (Editor& e)
+                                         { e.showPresetMenu(); });
+    actions.toggleSystemAudio = whileAlive (editor, [] (Editor& e)
+                                            { HeaderActions::toggleSystemAudio (e.processor, e.systemButton); });
+    return actions;
+}
+
+SettingsPages::MainState mainStateFor (const Editor& editor)
+{
+    SettingsPages::MainState state;
+    state.headerControls = editor.compact;
+    state.systemAudioActive = editor.processor.sysAudioActive.load();
+    state.systemAudioOffered = HeaderActions::systemAudioOffered (editor.processor);
+    state.presetName = editor.presets.currentName();
+    return state;
+}
+
+void open (Editor& editor)
+{
+    // The pages are built while their tab is shown, from the state of that moment.
+    auto* e = &editor;
+    auto& apvts = editor.processor.apvts;
+
+    std::vector<SettingsTabs::PageFactory> factories {
+        [e, &apvts]
+        { return SettingsPages::specPage (apvts, actionsFor (*e)); },
+        [&apvts]
+        { return SettingsPages::scopePage (apvts); },
+        [&apvts]
+        { return SettingsPages::gonioPage (apvts); },
+        [&apvts]
+        { return SettingsPages::levelsPage (apvts); },
+        [e, &apvts]
+        { return SettingsPages::mainPage (apvts, mainStateFor (*e), actionsFor (*e)); },
+    };
+
+    auto tabs = std::make_unique<SettingsTabs> (juce::StringArray {"SPEC", "SCOPE", "GONIO", "LEVELS", "MAIN"}, std::move (factories), 0);
+    editor.settingsCallout = &juce::CallOutBox::launchAsynchronously (std::move (tabs), editor.gearButton.getScreenBounds(), nullptr);
+}
+
+void pickFlatColour (Editor& editor)
+{
+    auto selector = std::make_unique<juce::ColourSelector> (juce::ColourSelector::showColourAtTop | juce::ColourSelector::showSliders | juce::ColourSelector::showColourspace,
+                                                            4, 7);
+
+    // Set before anyone listens, and without a change message that would
+    // reach the editor later: opening the picker picks nothing.
+    selector->setCurrentColour (Theme::flatColour.withAlpha (1.0f), juce::dontSendNotification);
+    selector->setSize (240, 300);
+    selector->addChangeListener (&editor);
+    editor.colourPicker = selector.get();
+    editor.colourCallout = &juce::CallOutBox::launchAsynchronously (std::move (selector), editor.gearButton.getScreenBounds(), nullptr);
+}
+} // namespace SettingsCallout

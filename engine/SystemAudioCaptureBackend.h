@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+
+/**
+    The platform's side of system-audio capture: the one place that talks to
+    the operating system's sound service.
+
+    A backend answers whether system audio can be captured at all, and while
+    started delivers the mixed output as de-interleaved stereo float blocks on
+    one real-time thread of its own, at one rate fixed for that start.
+
+    create() builds the platform's backend; tests put a double in its place
+    with setFactory().
+*/
+class SystemAudioCaptureBackend
+{
+public:
+    using BlockCallback = std::function<void (const float* left, const float* right, int frames, double sampleRate)>;
+    using Factory = std::function<std::unique_ptr<SystemAudioCaptureBackend>()>;
+
+    virtual ~SystemAudioCaptureBackend() = default;
+
+    /** True when system audio can be captured now (message thread). */
+    virtual bool isAvailable() = 0;
+
+    /** Starts delivering blocks of at most maxFrames frames to onBlock,
+        always from the same thread and with the same rate in Hz. Returns
+        false when capture could not start; then nothing is delivered and
+        nothing is left running. Must not be called while started. */
+    virtual bool start (BlockCallback onBlock, int maxFrames) = 0;
+
+    /** Stops delivering; no call of the block callback runs once this
+        returns. Safe in any state. */
+    virtual void stop() = 0;
+
+    /** The backend of this platform, or the one the installed factory builds. */
+    static std::unique_ptr<SystemAudioCaptureBackend> create();
+
+    /** Replaces the factory that create() uses; an empty one restores the
+        platform's. Not thread-safe: set it before any capture exists. */
+    static void setFactory (Factory factory);
+
+    /** Splits interleaved stereo samples into left and right, at most
+        maxFrames frames; a trailing half frame is ignored. Returns the
+        frames written. */
+    static int deinterleaveStereo (const float* interleaved, size_t samples, float* left, float* right, int maxFrames) noexcept;
+
+protected:
+    /** The platform's backend; each platform's source unit defines it. */
+    static std::unique_ptr<SystemAudioCaptureBackend> createPlatformBackend();
+};

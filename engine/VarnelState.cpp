@@ -1,0 +1,254 @@
+#include "VarnelState.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <iterator>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace
+{
+// JUCE's binary XML block starts with these bytes ("VC2!" little-endian).
+constexpr juce::uint32 chunkMagic = 0x21324356;
+
+constexpr int intLowest = std::numeric_limits<int>::lowest();
+constexpr int intHighest = std::numeric_limits<int>::max();
+
+/** A property as a number, when it is present and finite. Text reads as
+    JUCE reads it (white space, a sign, then the longest number; no number
+    reads as 0), but without JUCE's integer overflow on long exponents; a
+    number beyond the range of double counts as not finite. */
+std::optional<double> finiteNumber (const juce::var* value)
+{
+    if (value == nullptr)
+        return std::nullopt;
+
+    double number = 0.0;
+
+    if (value->isString())
+    {
+        const auto text = value->toString().trimStart().toStdString();
+        const char* start = text.c_str();
+        const bool negative = *start == '-';
+
+        if (negative || *start == '+')
+            ++start;
+
+        // from_chars would take a second sign, which JUCE does not.
+        if (*start != '-')
+        {
+            const auto [end, error] = std::from_chars (start, text.c_str() + text.size(), number);
+
+            if (error == std::errc::result_out_of_range)
+                return std::nullopt;
+
+            if (error != std::errc())
+                number = 0.0;
+        }
+
+        if (negative)
+            number = -number;
+    }
+    else
+    {
+        number = *value;
+    }
+
+    return std::isfinite (number) ? std::optional<double> (number) : std::nullopt;
+}
+
+std::optional<double> finiteNumber (const juce::ValueTree& tree, const juce::Identifier& key)
+{
+    return finiteNumber (tree.getPropertyPointer (key));
+}
+
+/** Where the root element starts: after the white space, comments and
+    processing instructions (the XML declaration among them) that the parser
+    skips first. npos when one of these is left open, or nothing follows. */
+size_t rootElementStart (std::string_view doc)
+{
+    for (size_t pos = 0;;)
+    {
+        pos = doc.find_first_not_of (" \t\r\n", pos);
+
+        if (pos == std::string_view::npos)
+            return pos;
+
+        const auto skipTo = [&] (size_t start, std::string_view close)
+        {
+            const auto end = doc.find (close, start);
+            return end == std::string_view::npos ? end : end + close.size();
+        };
+
+        if (doc.compare (pos, 4, "<!--") == 0)
+            pos = skipTo (pos + 4, "-->");
+        else if (doc.compare (pos, 2, "<?") == 0)
+            pos = skipTo (pos + 2, "?>");
+        else
+            return pos;
+
+        if (pos == std::string_view::npos)
+            return pos;
+    }
+}
+} // namespace
+
+void VarnelState::migrate (juce::ValueTree& tree)
+{
+    if (!tree.isValid())
+        return;
+
+    if (readInt (tree, schemaProperty, {1, intLowest, intHighest}) <= 1)
+    {
+        for (auto child : tree)
+        {
+            if (child.getProperty ("id").toString() != "theme")
+                continue;
+
+            const double old = finiteNumber (child, "value").value_or (0.0);
+            const int index = std::abs (old) < 1.0e9 ? juce::roundToInt (old) : -1;
+            child.setProperty ("value", (double) migratedThemeIndex (index), nullptr);
+            break;
+        }
+    }
+
+    tree.setProperty (schemaProperty, currentSchema, nullptr);
+}
+
+int VarnelState::migratedThemeIndex (int oldIndex) noexcept
+{
+    // Schema 1 had six themes; two were dropped and Mono and Vintage swapped places.
+    constexpr int remap[] = {0, 1, 3, 2, 3, 0};
+    return oldIndex >= 0 && oldIndex < (int) std::size (remap) ? remap[oldIndex] : 0;
+}
+
+std::unique_ptr<juce::XmlElement> VarnelState::parseDocument (const juce::String& text)
+{
+    const std::string_view doc (text.toRawUTF8());
+
+    // JUCE keeps text read as UTF-8 byte for byte, and its parser steps over a
+    // malformed sequence by the length its first byte announces, which can
+    // carry it past the end.
+    if (!juce::CharPointer_UTF8::isValidString (doc.data(), (int) doc.size()))
+        return {};
+
+    // A DOCTYPE brings entities and external files.
+    if (text.containsIgnoreCase ("<!DOCTYPE"))
+        return {};
+
+    // The parser recurses once per level of nesting, which this bounds.
+    if (std::count (doc.begin(), doc.end(), '<') > maxMarkup)
+        return {};
+
+    // Inside an element the parser loops forever on a processing instruction
+    // followed by text.
+    if (const auto root = rootElementStart (doc); root == std::string_view::npos || doc.find ("<?", root) != std::string_view::npos)
+        return {};
+
+    return juce::XmlDocument (text).getDocumentElement();
+}
+
+std::unique_ptr<juce::XmlElement> VarnelState::xmlFromChunk (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data);
+
+    if (juce::ByteOrder::littleEndianInt (bytes) != chunkMagic)
+        return {};
+
+    const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+
+    if (length <= 0)
+        return {};
+
+    return parseDocument (juce::String::fromUTF8 (bytes + 8, std::min (sizeInBytes - 8, length)));
+}
+
+void VarnelState::replaceState (juce::AudioProcessorValueTreeState& apvts, const juce::XmlElement& xml)
+{
+    auto tree = juce::ValueTree::fromXml (xml);
+
+    // Values become numbers here, so the parameter tree never reads the text.
+    for (auto child : tree)
+    {
+        if (!child.hasProperty ("value"))
+            continue;
+
+        if (const auto value = finiteNumber (child, "value"); value.has_value() && std::abs (*value) <= std::numeric_limits<float>::max())
+            child.setProperty ("value", *value, nullptr);
+        else
+            child.removeProperty ("value", nullptr);
+    }
+
+    migrate (tree);
+    apvts.replaceState (tree);
+}
+
+void VarnelState::writeLayout (juce::ValueTree& tree, const Layout& layout)
+{
+    tree.setProperty ("uiW", layout.uiW, nullptr);
+    tree.setProperty ("uiH", layout.uiH, nullptr);
+    tree.setProperty ("uiMeterW", layout.uiMeterW, nullptr);
+    tree.setProperty ("uiFracSpec", (double) layout.uiFracSpec, nullptr);
+    tree.setProperty ("uiFracScope", (double) layout.uiFracScope, nullptr);
+    tree.setProperty ("uiFracSg", (double) layout.uiFracSg, nullptr);
+    tree.setProperty ("uiCompact", layout.uiCompact, nullptr);
+}
+
+VarnelState::Layout VarnelState::readLayout (const juce::ValueTree& tree, const WindowLimits& window)
+{
+    return {readInt (tree, "uiW", window.width),
+            readInt (tree, "uiH", window.height),
+            readInt (tree, "uiMeterW", meterWidth),
+            readFraction (tree, "uiFracSpec", specFraction),
+            readFraction (tree, "uiFracScope", scopeFraction),
+            readFraction (tree, "uiFracSg", spectrogramFraction),
+            readInt (tree, "uiCompact", {0, intLowest, intHighest}) != 0 ? 1 : 0};
+}
+
+int VarnelState::readInt (const juce::ValueTree& tree, const juce::Identifier& key, const Limits<int>& limits)
+{
+    const double value = std::trunc (finiteNumber (tree, key).value_or (limits.defaultValue));
+
+    // Lowered to the upper limit first, then raised to the lower one.
+    return (int) std::max ((double) limits.lowest, std::min ((double) limits.highest, value));
+}
+
+float VarnelState::readFraction (const juce::ValueTree& tree, const juce::Identifier& key, const Limits<float>& limits)
+{
+    const double value = finiteNumber (tree, key).value_or (limits.defaultValue);
+
+    if (value < (double) limits.lowest)
+        return limits.lowest;
+
+    return value > (double) limits.highest ? limits.highest : (float) value;
+}
+
+bool VarnelState::readSwitch (const juce::ValueTree& tree, const juce::Identifier& key, bool fallback)
+{
+    const auto* value = tree.getPropertyPointer (key);
+
+    if (value == nullptr)
+        return fallback;
+
+    if (!value->isString())
+        return (bool) *value;
+
+    // JUCE's reading of text, without its overflow on the lowest int: the
+    // sign cannot change whether the number is 0.
+    auto text = value->toString().trim();
+
+    if (text.equalsIgnoreCase ("true") || text.equalsIgnoreCase ("yes"))
+        return true;
+
+    if (text.startsWithChar ('-'))
+        text = text.substring (1);
+
+    return text.getIntValue() != 0;
+}

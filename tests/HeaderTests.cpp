@@ -1,0 +1,243 @@
+#include "editor/HeaderActions.h"
+#include "editor/HeaderPainter.h"
+#include "engine/PluginProcessor.h"
+#include "style/Theme.h"
+
+#include "support/ColourProbes.h"
+#include "support/FakeCaptureBackend.h"
+#include "support/TemporaryHome.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+using namespace colourprobes;
+
+namespace
+{
+class HeaderTest : public ::testing::Test
+{
+protected:
+    HeaderTest() { Theme::applyPalette (Theme::paletteFor (0)); }
+    ~HeaderTest() override { Theme::applyPalette (Theme::paletteFor (0)); }
+
+    static std::unique_ptr<VarnelAudioProcessor> makeProcessor (juce::AudioProcessor::WrapperType type)
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (type);
+        auto p = std::make_unique<VarnelAudioProcessor>();
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        return p;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    TemporaryHome home;
+};
+
+TEST_F (HeaderTest, DigitalLooksPaintAVerticalGradientOfTheBackground)
+{
+    for (int look : {0, 1, 2})
+    {
+        SCOPED_TRACE (look);
+        Theme::applyPalette (Theme::paletteFor (look));
+
+        auto image = blankImage (300, 200);
+        {
+            juce::Graphics g (image);
+            HeaderPainter::paintBackground (g, 300, 200);
+        }
+
+        EXPECT_TRUE (near (image.getPixelAt (150, 0), brightened (Theme::background, 0.03f), 2));
+        EXPECT_TRUE (near (image.getPixelAt (150, 199), darkened (Theme::background, 0.25f), 2));
+        EXPECT_EQ (image.getPixelAt (0, 100), image.getPixelAt (299, 100)); // no grain
+    }
+}
+
+TEST_F (HeaderTest, VintageLookPaintsGrainUnderALightToDarkWash)
+{
+    Theme::applyPalette (Theme::paletteFor (3));
+    auto image = blankImage (300, 200);
+    {
+        juce::Graphics g (image);
+        HeaderPainter::paintBackground (g, 300, 200);
+    }
+
+    std::set<juce::uint32> rowColours;
+    for (int x = 0; x < 300; ++x)
+        rowColours.insert (image.getPixelAt (x, 100).getARGB());
+    EXPECT_GT (rowColours.size(), 3u) << "grain streaks";
+
+    const auto meanBrightness = [&] (int y)
+    {
+        float sum = 0.0f;
+        for (int x = 0; x < 300; ++x)
+            sum += image.getPixelAt (x, y).getPerceivedBrightness();
+        return sum / 300.0f;
+    };
+
+    const auto base = darkened (Theme::background, 0.12f).getPerceivedBrightness();
+    EXPECT_GT (meanBrightness (1), meanBrightness (198));
+    EXPECT_NEAR (meanBrightness (100), base, 0.05f);
+    EXPECT_TRUE (image.getPixelAt (10, 10).isOpaque());
+}
+
+TEST_F (HeaderTest, GripIsFiveDotsDownTheMiddleOfItsArea)
+{
+    auto image = blankImage (20, 160);
+    {
+        juce::Graphics g (image);
+        HeaderPainter::paintGrip (g, {4, 3, 10, 154}); // centre (9, 80)
+    }
+
+    const int centres[] {64, 72, 80, 88, 96};
+
+    for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 20; ++x)
+        {
+            const bool nearDot = std::abs (x - 9) <= 2 && std::any_of (std::begin (centres), std::end (centres), [y] (int c)
+                                                                       { return std::abs (y - c) <= 2; });
+            if (!nearDot)
+            {
+                ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 0) << x << ", " << y;
+            }
+        }
+
+    for (int c : centres)
+        EXPECT_GT (image.getPixelAt (9, c).getAlpha(), 0x60) << c;
+}
+
+TEST_F (HeaderTest, HeadphonesSitLeftOfTheChannelSelector)
+{
+    auto image = blankImage (400, 60);
+    {
+        juce::Graphics g (image);
+        HeaderPainter::paintHeadphones (g, {200, 25, 230, 26}); // glyph centre (176, 38)
+    }
+
+    const auto bounds = juce::Rectangle<int> (176 - 11, 38 - 9, 23, 17);
+    int inside = 0;
+
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 400; ++x)
+            if (image.getPixelAt (x, y).getAlpha() > 0)
+            {
+                ASSERT_TRUE (bounds.contains (x, y)) << x << ", " << y;
+                ++inside;
+            }
+
+    EXPECT_GT (inside, 40);
+    EXPECT_GT (image.getPixelAt (168, 42).getAlpha(), 0x80); // left ear cup
+    EXPECT_GT (image.getPixelAt (184, 42).getAlpha(), 0x80); // right ear cup
+}
+
+TEST_F (HeaderTest, TitleIsWhiteBesideTheLogoWithTheBylineEndingUnderIt)
+{
+    auto image = blankImage (320, 60);
+    {
+        juce::Graphics g (image);
+        g.fillAll (juce::Colours::black);
+        HeaderPainter::paintTitle (g, 1200, 660); // header 60 high, logo slot 72 wide
+    }
+
+    int white = 0, byline = 0, titleRight = 0, bylineRight = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 320; ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            if (c == juce::Colours::white)
+            {
+                EXPECT_GE (x, 72);
+                titleRight = std::max (titleRight, x);
+                ++white;
+            }
+            else if (y >= 42 && c != juce::Colours::black)
+            {
+                EXPECT_LE (c.getPerceivedBrightness(), Theme::textDim.getPerceivedBrightness() + 0.02f);
+                bylineRight = std::max (bylineRight, x);
+                ++byline;
+            }
+        }
+
+    EXPECT_GT (white, 100);
+    EXPECT_GT (byline, 50);
+    EXPECT_NEAR (bylineRight, titleRight, 3);
+}
+
+TEST_F (HeaderTest, ChannelChoiceSetsTheChannelMode)
+{
+    VarnelAudioProcessor processor;
+    auto* parameter = processor.apvts.getParameter ("channelMode");
+
+    for (int i : {2, 0, 4, 1, 3})
+    {
+        HeaderActions::selectChannel (processor, i);
+        EXPECT_FLOAT_EQ (parameter->getValue(), (float) i * 0.25f);
+        EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("channelMode")->load(), (float) i);
+    }
+}
+
+TEST_F (HeaderTest, PickedColourIsStoredAsSignedArgb)
+{
+    VarnelAudioProcessor processor;
+
+    HeaderActions::storeFlatColour (processor, juce::Colour (0xffff0000));
+    EXPECT_EQ (Theme::flatColour, juce::Colour (0xffff0000));
+    EXPECT_TRUE (processor.apvts.state.getProperty ("flatColour").isInt());
+    EXPECT_EQ ((int) processor.apvts.state.getProperty ("flatColour"), -65536);
+
+    HeaderActions::storeFlatColour (processor, juce::Colour (0xff102030));
+    EXPECT_EQ ((int) processor.apvts.state.getProperty ("flatColour"), (int) 0xff102030u);
+}
+
+TEST_F (HeaderTest, SystemAudioIsOfferedOnlyInTheStandaloneWhereCaptureWorks)
+{
+    const struct
+    {
+        juce::AudioProcessor::WrapperType type;
+        bool available, offered;
+    } cases[] {
+        {juce::AudioProcessor::wrapperType_Standalone, true, true},
+        {juce::AudioProcessor::wrapperType_Standalone, false, false},
+        {juce::AudioProcessor::wrapperType_Undefined, true, false},
+        {juce::AudioProcessor::wrapperType_VST3, true, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.type);
+        FakeCaptureBackend backend;
+        backend.available = c.available;
+        const auto processor = makeProcessor (c.type);
+        EXPECT_EQ (HeaderActions::systemAudioOffered (*processor), c.offered);
+    }
+}
+
+TEST_F (HeaderTest, SystemAudioToggleFlipsCaptureAndShowsItOnTheHeaderButton)
+{
+    FakeCaptureBackend backend;
+    const auto processor = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+    ASSERT_TRUE (processor->sysAudioActive.load()); // the standalone starts capturing
+
+    juce::TextButton systemButton ("SYSTEM");
+    systemButton.setClickingTogglesState (true);
+    int clicks = 0;
+    systemButton.onClick = [&clicks]
+    { ++clicks; };
+
+    HeaderActions::toggleSystemAudio (*processor, systemButton);
+    EXPECT_FALSE (processor->sysAudioActive.load());
+    EXPECT_FALSE (systemButton.getToggleState());
+
+    HeaderActions::toggleSystemAudio (*processor, systemButton);
+    EXPECT_TRUE (processor->sysAudioActive.load());
+    EXPECT_TRUE (systemButton.getToggleState());
+    EXPECT_EQ (clicks, 0) << "the header button is set without notification";
+
+    // Where capture cannot start the switch stays off.
+    HeaderActions::toggleSystemAudio (*processor, systemButton);
+    backend.available = false;
+    HeaderActions::toggleSystemAudio (*processor, systemButton);
+    EXPECT_FALSE (processor->sysAudioActive.load());
+    EXPECT_FALSE (systemButton.getToggleState());
+}
+} // namespace

@@ -1,0 +1,64 @@
+#include "editor/HelpPanel.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class HelpPanelTest : public ::testing::Test
+{
+protected:
+    juce::ScopedJuceInitialiser_GUI juceInit;
+};
+
+const char* const headings[] = {"VARNEL - QUICK GUIDE", "SPECTRUM", "REFERENCE CURVE", "SPECTROGRAM", "OSCILLOSCOPE", "GONIOMETER",
+                                "LEVELS & LOUDNESS", "SYSTEM AUDIO (STANDALONE)", "FOCUS / GAIN / DIM", "CHANNEL / PRESETS / THEMES"};
+} // namespace
+
+TEST_F (HelpPanelTest, HeadingsAreSeparatedByOneBlankLine)
+{
+    const auto guide = HelpPanel::createQuickGuide();
+    const auto text = guide->editor.getText();
+
+    EXPECT_TRUE (text.startsWith ("VARNEL - QUICK GUIDE\nAn all-in-one analyzer:"));
+    EXPECT_TRUE (text.endsWith ("Each panel's gear holds its own options.\n"));
+    EXPECT_FALSE (text.contains ("\n\n\n"));
+
+    for (const char* heading : headings)
+    {
+        if (juce::String (heading) == headings[0])
+            continue;
+
+        const auto at = text.indexOf (juce::String ("\n") + heading + "\n");
+        ASSERT_GT (at, 0) << heading;
+        EXPECT_EQ (text[at - 1], '\n') << heading << " has no blank line above it";
+    }
+
+    EXPECT_TRUE (text.contains ("\n- Hover anywhere to read the exact Hz / dB / musical note.\n\nREFERENCE CURVE\n"));
+}
+
+TEST_F (HelpPanelTest, GuideOpensAtItsStartAndCannotBeEdited)
+{
+    auto guide = HelpPanel::createQuickGuide();
+    auto& editor = guide->editor;
+    const auto before = editor.getText();
+
+    EXPECT_EQ (guide->getWidth(), 540);
+    EXPECT_EQ (guide->getHeight(), 520);
+    EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (14, 12, 512, 496));
+    EXPECT_EQ (editor.getCaretPosition(), 0);
+    EXPECT_TRUE (editor.isReadOnly());
+    EXPECT_FALSE (editor.isCaretVisible());
+    EXPECT_TRUE (editor.isMultiLine());
+
+    EXPECT_FALSE (editor.keyPressed (juce::KeyPress ('x', {}, 'x')));
+    EXPECT_FALSE (editor.keyPressed (juce::KeyPress (juce::KeyPress::backspaceKey)));
+    EXPECT_EQ (editor.getText(), before);
+}
+
+TEST_F (HelpPanelTest, PanelSizesItsTextWithMargins)
+{
+    HelpPanel panel;
+    panel.setSize (20, 10);
+    EXPECT_EQ (panel.editor.getBounds(), juce::Rectangle<int> (14, 12, 0, 0));
+    EXPECT_TRUE (panel.editor.isVisible());
+}

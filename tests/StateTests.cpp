@@ -1,0 +1,418 @@
+#include "engine/PluginProcessor.h"
+#include "engine/ThemePreference.h"
+#include "engine/VarnelState.h"
+
+#include "support/FakeCaptureBackend.h"
+#include "support/TemporaryHome.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace
+{
+using WrapperType = juce::AudioProcessor::WrapperType;
+
+float plain (VarnelAudioProcessor& p, const char* id)
+{
+    return p.apvts.getRawParameterValue (id)->load();
+}
+
+juce::MemoryBlock saved (VarnelAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+/** A chunk as every build writes it: JUCE's binary XML block around the document. */
+juce::MemoryBlock chunkOf (const juce::String& xmlText)
+{
+    const auto xml = juce::parseXML (xmlText);
+    EXPECT_NE (xml, nullptr) << xmlText;
+
+    juce::MemoryBlock block;
+    if (xml != nullptr)
+        juce::AudioProcessor::copyXmlToBinary (*xml, block);
+
+    return block;
+}
+
+/** A block header (magic and declared length) followed by raw bytes. */
+juce::MemoryBlock rawChunk (juce::uint32 magic, juce::uint32 declaredLength, const std::string& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt ((int) magic);
+    out.writeInt ((int) declaredLength);
+    out.write (text.data(), text.size());
+    return out.getMemoryBlock();
+}
+
+void restore (VarnelAudioProcessor& p, const juce::MemoryBlock& chunk)
+{
+    p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+}
+
+/** The text of a chunk, after checking the block's framing. */
+juce::String chunkText (const juce::MemoryBlock& chunk)
+{
+    EXPECT_GT (chunk.getSize(), 9u);
+    const auto* bytes = static_cast<const char*> (chunk.getData());
+    EXPECT_EQ (std::memcmp (bytes, "VC2!", 4), 0);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32) chunk.getSize() - 9);
+    EXPECT_EQ (bytes[chunk.getSize() - 1], 0);
+    return juce::String::fromUTF8 (bytes + 8, (int) chunk.getSize() - 9);
+}
+
+/** The seven layout values as the editor reads them. */
+std::vector<double> layoutOf (VarnelAudioProcessor& p)
+{
+    return {(double) p.uiW, (double) p.uiH, (double) p.uiMeterW, (double) p.uiFracSpec,
+            (double) p.uiFracScope, (double) p.uiFracSg, (double) p.uiCompact};
+}
+
+class StateTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<VarnelAudioProcessor> makeProcessor (WrapperType type)
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (type);
+        auto p = std::make_unique<VarnelAudioProcessor>();
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        return p;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    TemporaryHome home;
+    FakeCaptureBackend capture;
+};
+
+TEST_F (StateTest, SaveThenRestoreBringsBackParametersLayoutAndRootProperties)
+{
+    for (const bool sysAudio : {false, true})
+    {
+        SCOPED_TRACE (sysAudio ? "system audio on" : "system audio off");
+
+        auto source = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+        source->setSystemAudio (sysAudio);
+
+        // Every parameter away from its default.
+        for (auto* p : source->getParameters())
+            p->setValueNotifyingHost (p->getDefaultValue() < 0.5f ? 1.0f : 0.0f);
+
+        source->uiW = 1500;
+        source->uiH = 900;
+        source->uiMeterW = 300;
+        source->uiFracSpec = 0.4f;
+        source->uiFracScope = 0.7f;
+        source->uiFracSg = 0.3f;
+        source->uiCompact = 1;
+        source->apvts.state.setProperty ("presetName", "Night Shift", nullptr);
+        source->apvts.state.setProperty ("flatColour", (int) 0xff336699, nullptr);
+
+        const auto chunk = saved (*source);
+
+        // One XML document on one line, root PARAMS with one PARAM per parameter.
+        const auto text = chunkText (chunk);
+        EXPECT_TRUE (text.startsWith ("<?xml"));
+        EXPECT_FALSE (text.containsAnyOf ("\r\n"));
+        const auto xml = juce::parseXML (text);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getTagName(), "PARAMS");
+        EXPECT_EQ (xml->getNumChildElements(), source->getParameters().size());
+        EXPECT_EQ (xml->getIntAttribute ("stateSchema"), 2);
+
+        auto target = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+        target->setSystemAudio (!sysAudio);
+        restore (*target, chunk);
+
+        for (auto* p : source->getParameters())
+        {
+            const auto id = dynamic_cast<juce::AudioProcessorParameterWithID*> (p)->paramID;
+            EXPECT_EQ (plain (*target, id.toRawUTF8()), plain (*source, id.toRawUTF8())) << id;
+        }
+
+        EXPECT_EQ (layoutOf (*target), layoutOf (*source));
+        EXPECT_EQ (target->apvts.state["presetName"].toString(), "Night Shift");
+        EXPECT_EQ ((int) target->apvts.state["flatColour"], (int) 0xff336699);
+        EXPECT_EQ ((bool) target->apvts.state["sysAudio"], sysAudio);
+        EXPECT_EQ (target->sysAudioActive.load(), sysAudio);
+
+        // Saving again gives the same bytes.
+        EXPECT_EQ (saved (*target), chunk);
+
+        target->setSystemAudio (false);
+        source->setSystemAudio (false);
+    }
+}
+
+TEST_F (StateTest, ChunkWrittenHereIsReadByJucesOwnReader)
+{
+    auto p = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
+    p->uiW = 2222;
+
+    const auto chunk = saved (*p);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->isEquivalentTo (juce::parseXML (chunkText (chunk)).get(), false));
+    EXPECT_EQ (xml->getIntAttribute ("uiW"), 2222);
+}
+
+TEST_F (StateTest, UnusableChunksChangeNothing)
+{
+    const juce::String usableDoc = R"(<PARAMS stateSchema="2" uiW="2000" presetName="Changed"><PARAM id="tilt" value="5"/></PARAMS>)";
+    const auto usable = chunkOf (usableDoc);
+    const auto usableBytes = std::string (static_cast<const char*> (usable.getData()) + 8, usable.getSize() - 8);
+
+    std::string deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "<PARAMS>";
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock chunk;
+    };
+
+    const std::vector<Case> cases {
+        {"4 bytes", rawChunk (0x21324356, 4, "")},
+        {"8 bytes: header only", rawChunk (0x21324356, 90, "")},
+        {"wrong magic", rawChunk (0x21324357, (juce::uint32) usableBytes.size() - 1, usableBytes)},
+        {"zero length", rawChunk (0x21324356, 0, usableBytes)},
+        {"negative length", rawChunk (0x21324356, 0xffffffff, usableBytes)},
+        {"text starts with a zero byte", rawChunk (0x21324356, 20, std::string ("\0<PARAMS/>", 10))},
+        {"unparsable text", rawChunk (0x21324356, 30, "<PARAMS uiW=\"2000\" <PARAM id=")},
+        {"invalid UTF-8", rawChunk (0x21324356, 200, "<PARAMS presetName=\"a\xC3(\" uiW=\"2000\"><PARAM id=\"tilt\" value=\"5\"/></PARAMS>")},
+        {"root FOO", chunkOf (R"(<FOO stateSchema="2" uiW="2000" presetName="Changed"><PARAM id="tilt" value="5"/></FOO>)")},
+        {"DOCTYPE", rawChunk (0x21324356, 200, R"(<?xml version="1.0"?><!DOCTYPE PARAMS [<!ENTITY w "2000">]><PARAMS uiW="&w;" presetName="Changed"><PARAM id="tilt" value="5"/></PARAMS>)")},
+        {"deeply nested elements", rawChunk (0x21324356, (juce::uint32) deep.size(), deep)},
+        {"processing instruction inside the root", rawChunk (0x21324356, 200, R"(<PARAMS uiW="2000"><?pi?>text<PARAM id="tilt" value="5"/></PARAMS>)")},
+    };
+
+    auto p = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
+    p->apvts.getParameter ("tilt")->setValueNotifyingHost (p->apvts.getParameter ("tilt")->convertTo0to1 (1.0f));
+    p->apvts.state.setProperty ("presetName", "Kept", nullptr);
+    p->uiW = 1500;
+    const auto before = saved (*p);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        restore (*p, c.chunk);
+        EXPECT_EQ (saved (*p), before);
+    }
+
+    p->setStateInformation (nullptr, 100);
+    EXPECT_EQ (saved (*p), before);
+
+    // The same chunk made usable is applied, so the cases above fail only by their fault.
+    restore (*p, usable);
+    EXPECT_EQ (p->uiW.load(), 2000);
+    EXPECT_FLOAT_EQ (plain (*p, "tilt"), 5.0f);
+}
+
+TEST_F (StateTest, RootTagIsComparedIgnoringCase)
+{
+    auto p = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
+    restore (*p, chunkOf (R"(<params stateSchema="2" uiW="2000"><PARAM id="tilt" value="5"/></params>)"));
+
+    EXPECT_EQ (p->uiW.load(), 2000);
+    EXPECT_FLOAT_EQ (plain (*p, "tilt"), 5.0f);
+}
+
+TEST_F (StateTest, LayoutValuesAreHeldToTheirLimits)
+{
+    struct Case
+    {
+        const char* key;
+        const char* text; // nullptr: the key is absent
+        double expected;
+    };
+
+    const std::vector<Case> cases {
+        {"uiW", "800", 1200},
+        {"uiW", "5000", 3200},
+        {"uiW", "3200", 3200},
+        {"uiW", "abc", 1200},
+        {"uiW", "-40", 1200},
+        {"uiW", "1999.9", 1999},
+        {"uiW", " +2500", 2500},
+        {"uiW", "nan", 1200},
+        {"uiW", nullptr, 1200},
+        {"uiH", "100", 620},
+        {"uiH", "2500", 2000},
+        {"uiH", "inf", 660},
+        {"uiH", "1e99999999999", 660},
+        {"uiH", nullptr, 660},
+        {"uiMeterW", "100", 150},
+        {"uiMeterW", "1000", 480},
+        {"uiMeterW", "-inf", 264},
+        {"uiFracSpec", "0.1", 0.25f},
+        {"uiFracSpec", "0.9", 0.8f},
+        {"uiFracSpec", "0.4", 0.4f},
+        {"uiFracSpec", "nan", 0.56f},
+        {"uiFracSpec", "1e999", 0.56f},
+        {"uiFracSpec", "1e300", 0.8f},
+        {"uiFracScope", "0.1", 0.2f},
+        {"uiFracScope", "abc", 0.2f},
+        {"uiFracScope", nullptr, 0.6f},
+        {"uiFracSg", "0.95", 0.8f},
+        {"uiFracSg", "-inf", 0.5f},
+        {"uiCompact", "7", 1},
+        {"uiCompact", "-3", 1},
+        {"uiCompact", "0", 0},
+        {"uiCompact", "nan", 0},
+    };
+
+    const std::vector<const char*> keys {"uiW", "uiH", "uiMeterW", "uiFracSpec", "uiFracScope", "uiFracSg", "uiCompact"};
+    auto p = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.key) + " = " + (c.text != nullptr ? c.text : "(absent)"));
+
+        juce::XmlElement root ("PARAMS");
+        if (c.text != nullptr)
+            root.setAttribute (c.key, c.text);
+
+        restore (*p, chunkOf (root.toString()));
+
+        const auto layout = layoutOf (*p);
+        const auto index = (size_t) (std::find_if (keys.begin(), keys.end(), [&] (const char* k)
+                                                   { return std::strcmp (k, c.key) == 0; }) -
+                                     keys.begin());
+        EXPECT_EQ (layout[index], c.expected);
+
+        for (const auto value : layout)
+            EXPECT_TRUE (std::isfinite (value));
+    }
+}
+
+TEST_F (StateTest, ParameterValuesThatAreNoFiniteNumberTakeTheirDefaults)
+{
+    auto p = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
+
+    for (const char* text : {"nan", "inf", "-inf", "1e39"})
+    {
+        SCOPED_TRACE (text);
+        restore (*p, chunkOf (juce::String (R"(<PARAMS stateSchema="2"><PARAM id="tilt" value=")") + text + R"("/><PARAM id="specRange" value="60"/></PARAMS>)"));
+
+        EXPECT_FLOAT_EQ (plain (*p, "tilt"), 2.0f);
+        EXPECT_FLOAT_EQ (plain (*p, "specRange"), 60.0f);
+    }
+}
+
+TEST_F (StateTest, OldSchemaThemesAreMigrated)
+{
+    struct Case
+    {
+        const char* schema; // nullptr: no mark
+        const char* theme;
+        float expected;
+    };
+
+    const std::vector<Case> cases {
+        {"1", "0", 0},
+        {"1", "1", 1},
+        {"1", "2", 3},
+        {"1", "3", 2},
+        {"1", "4", 3},
+        {"1", "4.6", 0}, // rounds to 5
+        {"1", "9", 0},
+        {"1", "-1", 0},
+        {"0", "2", 3},
+        {nullptr, "2", 3},
+        {"2", "2", 2},
+        {"3", "2", 2},
+    };
+
+    auto p = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("schema ") + (c.schema != nullptr ? c.schema : "(none)") + ", theme " + c.theme);
+
+        juce::XmlElement root ("PARAMS");
+        if (c.schema != nullptr)
+            root.setAttribute ("stateSchema", c.schema);
+
+        auto* theme = root.createNewChildElement ("PARAM");
+        theme->setAttribute ("id", "theme");
+        theme->setAttribute ("value", c.theme);
+
+        restore (*p, chunkOf (root.toString()));
+
+        EXPECT_EQ (plain (*p, "theme"), c.expected);
+        EXPECT_EQ ((int) p->apvts.state[VarnelState::schemaProperty], 2);
+    }
+}
+
+TEST_F (StateTest, StoredThemePreferenceBeatsTheChunksTheme)
+{
+    auto p = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
+    const auto schema2 = chunkOf (R"(<PARAMS stateSchema="2"><PARAM id="theme" value="3"/></PARAMS>)");
+    const auto schema1 = chunkOf (R"(<PARAMS><PARAM id="theme" value="2"/></PARAMS>)");
+
+    restore (*p, schema2);
+    EXPECT_EQ (plain (*p, "theme"), 3.0f);
+
+    ThemePreference::store (1);
+
+    restore (*p, schema2);
+    EXPECT_EQ (plain (*p, "theme"), 1.0f);
+    restore (*p, schema1);
+    EXPECT_EQ (plain (*p, "theme"), 1.0f);
+    EXPECT_EQ (ThemePreference::current.load(), 1);
+}
+
+TEST_F (StateTest, OnlyTheStandaloneFollowsTheStoredSystemAudioSwitch)
+{
+    struct Case
+    {
+        WrapperType wrapper;
+        const char* sysAudio; // nullptr: absent
+        bool expectedActive;
+    };
+
+    const std::vector<Case> cases {
+        {juce::AudioProcessor::wrapperType_Standalone, nullptr, true},
+        {juce::AudioProcessor::wrapperType_Standalone, "1", true},
+        {juce::AudioProcessor::wrapperType_Standalone, "0", false},
+        {juce::AudioProcessor::wrapperType_Standalone, "true", true},
+        {juce::AudioProcessor::wrapperType_VST3, "1", false},
+        {juce::AudioProcessor::wrapperType_VST3, nullptr, false},
+        {juce::AudioProcessor::wrapperType_AudioUnit, "1", false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (juce::AudioProcessor::getWrapperTypeDescription (c.wrapper)) + ", sysAudio " + (c.sysAudio != nullptr ? c.sysAudio : "(absent)"));
+
+        const bool standalone = c.wrapper == juce::AudioProcessor::wrapperType_Standalone;
+        auto p = makeProcessor (c.wrapper);
+
+        if (standalone)
+            p->setSystemAudio (!c.expectedActive);
+
+        juce::XmlElement root ("PARAMS");
+        if (c.sysAudio != nullptr)
+            root.setAttribute ("sysAudio", c.sysAudio);
+
+        restore (*p, chunkOf (root.toString()));
+        EXPECT_EQ (p->sysAudioActive.load(), c.expectedActive);
+
+        // A plug-in keeps the stored switch untouched in its next save.
+        if (!standalone && c.sysAudio != nullptr)
+        {
+            EXPECT_EQ (juce::parseXML (chunkText (saved (*p)))->getStringAttribute ("sysAudio"), c.sysAudio);
+        }
+
+        p->setSystemAudio (false);
+    }
+}
+} // namespace

@@ -1,0 +1,107 @@
+// Switching system-audio capture on and off while the audio thread runs.
+// Built with -DVARNEL_SANITIZE=thread this is the data-race check of the
+// hand-over between the audio thread and the capture thread.
+
+#include "engine/PluginProcessor.h"
+#include "support/FakeCaptureBackend.h"
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace
+{
+bool allFinite (const std::vector<float>& x)
+{
+    for (const float v : x)
+        if (!std::isfinite (v))
+            return false;
+
+    return true;
+}
+} // namespace
+
+TEST (SystemAudioCaptureStress, SwitchingCaptureWhileTheAudioThreadRunsKeepsOneAnalysisWriter)
+{
+    constexpr int switches = 300;
+    constexpr int blockSize = 512;
+
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    FakeCaptureBackend fake;
+    fake.rate = 44100.0; // every switch-on re-prepares the meter on the capture thread
+    fake.streamedBlock = testsignals::sine (44100.0, 997.0, 0.25, 256.0 / 44100.0);
+
+    VarnelAudioProcessor p;
+    p.prepareToPlay (48000.0, blockSize);
+
+    std::atomic<bool> done {false};
+    std::atomic<int> audioBlocks {0};
+    std::atomic<bool> audioFinite {true};
+
+    const auto audioThread = [&]
+    {
+        const auto input = testsignals::sine (48000.0, 440.0, 0.5, blockSize / 48000.0);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+
+        while (!done.load())
+        {
+            buffer.copyFrom (0, 0, input.data(), blockSize);
+            buffer.copyFrom (1, 0, input.data(), blockSize);
+            p.processBlock (buffer, midi);
+
+            if (!std::isfinite (buffer.getMagnitude (0, blockSize)))
+                audioFinite = false;
+
+            ++audioBlocks;
+        }
+    };
+
+    std::thread audio (audioThread);
+
+    // Bounded waits for the other threads to make progress between switches.
+    const auto waitFor = [] (const std::atomic<int>& counter, int atLeast)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (2);
+        while (counter.load() < atLeast && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+    };
+
+    std::vector<float> l (4096), r (4096);
+
+    for (int i = 0; i < switches; ++i)
+    {
+        const bool on = i % 2 == 0;
+        p.setSystemAudio (on);
+
+        if (on)
+            waitFor (fake.blocksStreamed, fake.blocksStreamed.load() + 3);
+        else
+            waitFor (audioBlocks, audioBlocks.load() + 3);
+
+        // What the editor reads each frame.
+        p.ring.copyLatest (l.data(), r.data(), (int) l.size());
+        const float readings[] {p.loudness.momentary.load(), p.loudness.shortTerm.load(), p.loudness.integrated.load(),
+                                p.loudness.truePeakMax.load(), p.peakL.load(), p.peakR.load()};
+
+        if (!allFinite (l) || !allFinite (r) || !allFinite ({std::begin (readings), std::end (readings)}))
+        {
+            ADD_FAILURE() << "a non-finite reading after switch " << i;
+            break;
+        }
+    }
+
+    done = true;
+    audio.join();
+
+    EXPECT_TRUE (audioFinite.load());
+    EXPECT_FALSE (p.sysAudioActive.load());
+    EXPECT_EQ (fake.starts, switches / 2);
+    EXPECT_EQ (fake.stops, switches / 2);
+    EXPECT_GT (fake.blocksStreamed.load(), 0);
+    EXPECT_EQ (p.analysisRate.load(), 48000.0);
+}

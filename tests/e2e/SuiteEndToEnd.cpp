@@ -1,0 +1,101 @@
+// The built Suite, run as a user would: on an X screen with a test tone at its
+// JACK input (scripts/screenshot). The screenshot must show the window with
+// its header and the tone's peak in the spectrum at the tone's frequency, and
+// the program must quit cleanly when its window is closed.
+
+#include "editor/EditorLayout.h"
+#include "views/SpectrumGeometry.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+constexpr float toneHz = 1000.0f;
+constexpr int editorW = 1200, editorH = 660;
+
+/** Bright, as a curve is and as the grid, panel and background are not. */
+bool bright (juce::Colour c)
+{
+    return std::max ({c.getRed(), c.getGreen(), c.getBlue()}) >= 110;
+}
+} // namespace
+
+TEST (SuiteEndToEnd, ShowsTheTonePeakWhereItBelongsAndQuitsCleanly)
+{
+    const struct Folder
+    {
+        Folder() { folder.createDirectory(); }
+        ~Folder() { folder.deleteRecursively(); }
+        const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("varnel-e2e", "");
+    } temporary;
+    const auto shot = temporary.folder.getChildFile ("suite.png");
+
+    setenv ("VARNEL_APP", VARNEL_APP, 1);
+    setenv ("VARNEL_TONE_CLIENT", VARNEL_TONE_CLIENT, 1);
+    setenv ("VARNEL_TONE_HZ", juce::String (toneHz).toRawUTF8(), 1);
+
+    juce::ChildProcess run;
+    ASSERT_TRUE (run.start (juce::StringArray {"bash", VARNEL_SCREENSHOT_SCRIPT, shot.getFullPathName()}));
+    const auto output = run.readAllProcessOutput();
+    ASSERT_TRUE (run.waitForProcessToFinish (100000));
+    ASSERT_EQ (run.getExitCode(), 0u) << output;
+
+    // The window: the editor at its default size inside the window's frame.
+    const auto geometry = juce::StringArray::fromTokens (shot.withFileExtension ("png.window").loadFileAsString().trim(), " ", "");
+    ASSERT_EQ (geometry.size(), 4) << output;
+    const int wx = geometry[0].getIntValue(), wy = geometry[1].getIntValue();
+    const int ww = geometry[2].getIntValue(), wh = geometry[3].getIntValue();
+    const int border = (ww - editorW) / 2;
+    ASSERT_TRUE (border >= 0 && border <= 4) << "window " << ww << " x " << wh;
+    const juce::Point<int> editor {wx + border, wy + wh - border - editorH};
+
+    const auto image = juce::ImageFileFormat::loadFrom (shot);
+    ASSERT_TRUE (image.isValid());
+    ASSERT_EQ (image.getWidth(), 1920);
+
+    // The header shows the white "VARNEL" title beside the logo.
+    int white = 0;
+    for (int y = editor.y + 10; y < editor.y + 50; ++y)
+        for (int x = editor.x + 72; x < editor.x + 240; ++x)
+            white += image.getPixelAt (x, y) == juce::Colours::white ? 1 : 0;
+    EXPECT_GT (white, 100) << "no title in the header";
+
+    // The spectrum: the highest point of the curve lies at the tone.
+    const auto pane = EditorLayout::full (editorW, editorH, {}, false).spectrum + editor;
+    const auto g = SpectrumGeometry::make ((float) pane.getWidth(), (float) pane.getHeight(), 20.0f, 20000.0f, -84.0f);
+
+    std::vector<int> tops;
+    int peakX = -1, peakTop = pane.getBottom();
+    for (int x = (int) g.areaX + 2; x < (int) (g.areaX + g.areaW) - 2; ++x)
+    {
+        int top = (int) g.bottom;
+        for (int y = (int) SpectrumGeometry::plotY; y < (int) g.bottom; ++y)
+        {
+            if (bright (image.getPixelAt (pane.getX() + x, pane.getY() + y)))
+            {
+                top = y;
+                break;
+            }
+        }
+
+        tops.push_back (top);
+        if (top < peakTop)
+        {
+            peakTop = top;
+            peakX = x;
+        }
+    }
+
+    ASSERT_FALSE (tops.empty());
+    std::nth_element (tops.begin(), tops.begin() + (long) tops.size() / 2, tops.end());
+    const int typicalTop = tops[tops.size() / 2];
+
+    EXPECT_NEAR (peakX, g.xOf (toneHz), 3.0) << "peak at " << g.freqAt ((float) peakX) << " Hz";
+    EXPECT_GT (typicalTop - peakTop, 40) << "the tone does not stand out of the spectrum";
+}

@@ -1,0 +1,984 @@
+#include "SpectrumComponent.h"
+
+#include "../engine/PluginProcessor.h"
+#include "../style/Theme.h"
+#include "FocusBands.h"
+#include "RingReader.h"
+#include "SpectralFrame.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float emptyColumn = -1120.0f;
+constexpr float columnThreshold = -620.0f;
+
+bool isOn (const std::atomic<float>* p) noexcept
+{
+    return p->load() > 0.5f;
+}
+
+template <int channelMode>
+void mixWith (float* mono, const float* left, const float* right, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        mono[i] = FocusBands::monoMix (left[i], right[i], channelMode);
+}
+
+/** The mono signal a channel mode shows, the mode chosen once per block rather than per sample. */
+void mix (float* mono, const float* left, const float* right, int n, int channelMode) noexcept
+{
+    switch (channelMode)
+    {
+        case 2: mixWith<2> (mono, left, right, n); break;
+        case 3: mixWith<3> (mono, left, right, n); break;
+        case 4: mixWith<4> (mono, left, right, n); break;
+        default: mixWith<0> (mono, left, right, n); break;
+    }
+}
+
+/** The frequency colour ramp at u (0 ... 1) of the current look. */
+juce::Colour rampColour (float u, juce::uint8 alpha)
+{
+    u = juce::jlimit (0.0f, 1.0f, u);
+
+    switch (Theme::rampStyle)
+    {
+        case 1: return juce::Colour::fromHSV (0.83f - 0.33f * u, 0.9f, 1.0f, 1.0f).withAlpha (alpha);
+        case 2:
+        {
+            const auto grey = (juce::uint8) std::nearbyint (255.0f * (0.25f + 0.75f * u));
+            return juce::Colour (grey, grey, grey, alpha);
+        }
+        case 3: return juce::Colour::fromHSV (0.03f + 0.08f * u, 0.75f - 0.4f * u, 0.35f + 0.6f * u, 1.0f).withAlpha (alpha);
+        default: return juce::Colour::fromHSV (0.02f + 0.76f * u, 0.85f, 1.0f, 1.0f).withAlpha (alpha);
+    }
+}
+
+/** End colours of the frequency gradients at 0 and 1 (opaque; the fill takes alpha 0x40). */
+std::pair<juce::Colour, juce::Colour> rampEnds()
+{
+    switch (Theme::rampStyle)
+    {
+        case 1: return {juce::Colour (0xfffa1aff), juce::Colour (0xff1affff)};
+        case 2: return {juce::Colour (0xff404040), juce::Colour (0xffffffff)};
+        case 3: return {juce::Colour (0xff592216), juce::Colour (0xfff2d59d)};
+        default: return {juce::Colour (0xffff4026), juce::Colour (0xffba26ff)};
+    }
+}
+
+juce::ColourGradient frequencyGradient (const SpectrumGeometry& g, juce::uint8 alpha)
+{
+    const auto [start, end] = rampEnds();
+    juce::ColourGradient gradient (start.withAlpha (alpha), g.areaX, SpectrumGeometry::plotY,
+                                   end.withAlpha (alpha), g.areaX + g.areaW, SpectrumGeometry::plotY, false);
+
+    for (const float u : {0.15f, 0.30f, 0.45f, 0.60f, 0.75f, 0.90f})
+        gradient.addColour (u, rampColour (u, alpha));
+
+    return gradient;
+}
+
+/** A path of straight lines through points: the first point starts it. */
+struct Polyline
+{
+    explicit Polyline (juce::Path& p) :
+        path (p)
+    {
+        path.clear();
+    }
+
+    void add (float x, float y)
+    {
+        if (started)
+            path.lineTo (x, y);
+        else
+            path.startNewSubPath (x, y);
+
+        started = true;
+    }
+
+    juce::Path& path;
+    bool started = false;
+};
+
+/** A path through every non-empty column, empty columns bridged; false when no column has a value. */
+bool columnPath (juce::Path& path, const std::vector<float>& column, const SpectrumGeometry& g)
+{
+    Polyline line (path);
+
+    for (size_t c = 0; c < column.size(); ++c)
+        if (column[c] >= columnThreshold)
+            line.add (g.areaX + (float) c, g.yOf (column[c]));
+
+    return line.started;
+}
+
+bool isBlackKey (int pitchClass) noexcept
+{
+    return pitchClass == 1 || pitchClass == 3 || pitchClass == 6 || pitchClass == 8 || pitchClass == 10;
+}
+
+/** The MIDI note nearest to f, ties to even. */
+double nearestNote (float f) noexcept
+{
+    return std::nearbyint (12.0 * std::log2 ((double) f / 440.0) + 69.0);
+}
+
+float noteFrequency (int note) noexcept
+{
+    return 440.0f * std::pow (2.0f, (float) (note - 69) / 12.0f);
+}
+
+void fillRounded (juce::Graphics& g, juce::Rectangle<float> box, juce::Colour fill)
+{
+    g.setColour (fill);
+    g.fillRoundedRectangle (box, 3.0f);
+    g.setColour (Theme::panelEdge);
+    g.drawRoundedRectangle (box, 3.0f, 1.0f);
+}
+} // namespace
+
+//==============================================================================
+SpectrumComponent::Parameters::Parameters (juce::AudioProcessorValueTreeState& s) :
+    fftSize (s.getRawParameterValue ("fftSize")),
+    tilt (s.getRawParameterValue ("tilt")),
+    specRange (s.getRawParameterValue ("specRange")),
+    focus (s.getRawParameterValue ("focus")),
+    channelMode (s.getRawParameterValue ("channelMode")),
+    spectrogram (s.getRawParameterValue ("spectrogram")),
+    specPiano (s.getRawParameterValue ("specPiano")),
+    specRefDiff (s.getRawParameterValue ("specRefDiff")),
+    specRefMatch (s.getRawParameterValue ("specRefMatch")),
+    specSmooth (s.getRawParameterValue ("specSmooth")),
+    specHistory (s.getRawParameterValue ("specHistory")),
+    specRefFactory (s.getRawParameterValue ("specRefFactory")),
+    specBands (s.getRawParameterValue ("specBands")),
+    specFreqColor (s.getRawParameterValue ("specFreqColor")),
+    staticColor (s.getRawParameterValue ("staticColor")),
+    sgScale (s.getRawParameterValue ("sgScale")),
+    sgColour (s.getRawParameterValue ("sgColour")),
+    sgFloor (s.getRawParameterValue ("sgFloor")),
+    sgBias (s.getRawParameterValue ("sgBias")),
+    sgFreeze (s.getRawParameterValue ("sgFreeze")),
+    pianoParameter (s.getParameter ("specPiano")),
+    factoryParameter (s.getParameter ("specRefFactory"))
+{
+}
+
+//==============================================================================
+SpectrumComponent::SpectrumComponent (VarnelAudioProcessor& p) :
+    processor (p),
+    params (p.apvts)
+{
+    rebuild (13);
+
+    spectrogram.sampleRate = 48000.0;
+    sgLeft.assign (SpectrogramEngine::historySize, 0.0f);
+    sgRight.assign (SpectrogramEngine::historySize, 0.0f);
+    sgMono.assign (SpectrogramEngine::historySize, 0.0f);
+
+    setMouseCursor (juce::MouseCursor::CrosshairCursor);
+}
+
+SpectrumComponent::~SpectrumComponent() = default;
+
+void SpectrumComponent::rebuild (int order)
+{
+    fftOrder = order;
+    fftSize = 1 << order;
+    numBins = fftSize / 2;
+
+    fft = std::make_unique<RealFft> (order);
+    window = SpectralFrame::makeWindow (fftSize);
+
+    timeLeft.assign ((size_t) fftSize, 0.0f);
+    timeRight.assign ((size_t) fftSize, 0.0f);
+    fftData.assign ((size_t) (2 * fftSize), 0.0f);
+    displayDb.assign ((size_t) numBins, minDb);
+    historyDb.assign ((size_t) numBins, minDb);
+
+    historyPrimed = false;
+}
+
+bool SpectrumComponent::showsSpectrogram() const noexcept
+{
+    if (viewMode != 0)
+        return viewMode == 2;
+
+    return isOn (params.spectrogram);
+}
+
+float SpectrumComponent::liveLoudness() const noexcept
+{
+    const auto& meter = processor.loudness;
+    return meter.gatedBlocks.load() >= 100 ? meter.integrated.load() : meter.shortTerm.load();
+}
+
+//==============================================================================
+void SpectrumComponent::refresh()
+{
+    static constexpr float loF[] = {20.0f, 20.0f, 150.0f, 1500.0f};
+    static constexpr float hiF[] = {20000.0f, 250.0f, 2500.0f, 20000.0f};
+
+    const int order = juce::jlimit (9, 15, (int) params.fftSize->load() + 9);
+    if (order != fftOrder)
+        rebuild (order);
+
+    tilt += (params.tilt->load() - tilt) * 0.25f;
+    dbFloor += ((6.0f - params.specRange->load()) - dbFloor) * 0.25f;
+
+    const int f = juce::jlimit (0, 3, (int) params.focus->load());
+    minHz = std::exp (std::log (minHz) + (std::log (loF[f]) - std::log (minHz)) * 0.22f);
+    maxHz = std::exp (std::log (maxHz) + (std::log (hiF[f]) - std::log (maxHz)) * 0.22f);
+
+    const int channelMode = (int) params.channelMode->load();
+    const bool spectrogramShown = showsSpectrogram();
+    pianoShown = !pianoDisabled && isOn (params.specPiano);
+    refDiff = isOn (params.specRefDiff);
+    refMatch = isOn (params.specRefMatch);
+
+    updateReference();
+
+    if (spectrogramShown)
+        refreshSpectrogram (channelMode);
+    else
+        refreshSpectrum (channelMode);
+
+    repaint();
+}
+
+void SpectrumComponent::refreshSpectrum (int channelMode)
+{
+    const float smooth = params.specSmooth->load();
+
+    // A resize of the ring overlapped the copy: keep last frame's spectrum.
+    if (!RingReader::copyLatest (processor.ring, timeLeft.data(), timeRight.data(), fftSize))
+        return;
+
+    mix (fftData.data(), timeLeft.data(), timeRight.data(), fftSize, channelMode);
+
+    SpectralFrame::magnitudes (*fft, *window, fftData.data());
+
+    const float rise = juce::jlimit (0.05f, 1.0f, 1.0f - 0.5f * smooth);
+    const float fall = juce::jlimit (0.02f, 1.0f, 1.0f - smooth);
+
+    for (int i = 0; i < numBins; ++i)
+    {
+        const float db = SpectralFrame::levelDb (fftData[(size_t) i]);
+        float& shown = displayDb[(size_t) i];
+        shown += (db - shown) * (db > shown ? rise : fall);
+    }
+
+    historyOn = isOn (params.specHistory);
+
+    if (historyOn)
+    {
+        if (historyPrimed)
+        {
+            for (int i = 0; i < numBins; ++i)
+                historyDb[(size_t) i] = std::max (historyDb[(size_t) i] - 0.12f, displayDb[(size_t) i]);
+        }
+        else
+        {
+            std::copy (displayDb.begin(), displayDb.end(), historyDb.begin());
+        }
+    }
+
+    historyPrimed = historyOn;
+}
+
+void SpectrumComponent::refreshSpectrogram (int channelMode)
+{
+    sgScale = (int) params.sgScale->load();
+    sgColour = (int) params.sgColour->load();
+    sgFloor = params.sgFloor->load();
+    sgBias = params.sgBias->load();
+
+    if (isOn (params.sgFreeze))
+        return;
+
+    constexpr int n = SpectrogramEngine::historySize;
+    if (!RingReader::copyLatest (processor.ring, sgLeft.data(), sgRight.data(), n))
+        return;
+
+    mix (sgMono.data(), sgLeft.data(), sgRight.data(), n, channelMode);
+
+    spectrogram.sampleRate = processor.analysisRate.load();
+    spectrogram.analyse (sgMono.data());
+
+    const int w = getWidth() >= 17 ? getWidth() - 16 : 0;
+    const int h = getHeight() >= 50 ? getHeight() - 49 : 0;
+    if (w == 0 || h == 0)
+        return;
+
+    if (w != sgImageW || h != sgImageH)
+    {
+        // Every pixel of the picture is opaque: an RGB picture draws the same and copies faster.
+        sgImage = juce::Image (juce::Image::RGB, w, h, false);
+        sgImage.clear (sgImage.getBounds(), Theme::background);
+        sgImageW = w;
+        sgImageH = h;
+        sgColumn = 0;
+    }
+
+    SpectrogramEngine::ColumnStyle style;
+    style.scale = sgScale;
+    style.colourMap = sgColour;
+    style.floorDb = sgFloor;
+    style.bias = sgBias;
+    style.tilt = tilt;
+    style.minHz = minHz;
+    style.maxHz = maxHz;
+    style.background = Theme::background;
+
+    spectrogram.writeColumn (sgImage, sgColumn, style);
+    sgColumn = (sgColumn + 1) % w;
+}
+
+//==============================================================================
+void SpectrumComponent::updateReference()
+{
+    static const char* const fn[] = {"Off", "Pink", "Natural", "Master"};
+
+    const int q = (int) params.specRefFactory->load();
+    if (q != factoryIndex)
+    {
+        factoryIndex = q;
+
+        if (q != 0)
+            reference.applyFactory (q, fn[juce::jlimit (0, 3, q)]);
+        else
+            reference.clear();
+
+        refOffsetValid = false;
+    }
+
+    if (!reference.loaded)
+    {
+        refOffsetValid = false;
+        refOffsetIsLoudness = false;
+        refOffsetDb = 0.0f;
+        return;
+    }
+
+    float target = 0.0f;
+    bool isLoudness = false;
+
+    if (refMatch && reference.refLoudness > -100.0f)
+    {
+        if (const float live = liveLoudness(); live > -100.0f)
+        {
+            target = live - reference.refLoudness;
+            isLoudness = true;
+        }
+    }
+
+    if (!isLoudness)
+        target = reference.fitOffset (displayDb.data(), fftSize, numBins, processor.analysisRate.load(), dbFloor, refOffsetDb);
+
+    refOffsetIsLoudness = isLoudness;
+
+    if (refOffsetValid)
+    {
+        refOffsetDb += (target - refOffsetDb) * 0.03f;
+    }
+    else
+    {
+        refOffsetDb = target;
+        refOffsetValid = true;
+    }
+}
+
+void SpectrumComponent::referenceReplaced()
+{
+    params.factoryParameter->setValueNotifyingHost (0.0f);
+    factoryIndex = 0;
+    refOffsetValid = false;
+    refOffsetIsLoudness = false;
+    repaint();
+}
+
+void SpectrumComponent::captureReference()
+{
+    reference.capture (displayDb.data(), fftSize, numBins, processor.analysisRate.load(), liveLoudness());
+    referenceReplaced();
+}
+
+void SpectrumComponent::clearReference()
+{
+    reference.clear();
+    referenceReplaced();
+}
+
+bool SpectrumComponent::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    for (const auto& file : files)
+        if (ReferenceCurveEngine::isSupportedFileName (file))
+            return true;
+
+    return false;
+}
+
+void SpectrumComponent::filesDropped (const juce::StringArray& files, int, int)
+{
+    if (files.isEmpty() || !juce::File::isAbsolutePath (files[0]))
+        return;
+
+    if (reference.loadFile (juce::File (files[0])))
+        referenceReplaced();
+}
+
+//==============================================================================
+void SpectrumComponent::mouseMove (const juce::MouseEvent& e)
+{
+    hoverX = e.position.x;
+}
+
+void SpectrumComponent::mouseExit (const juce::MouseEvent&)
+{
+    hoverX = -1.0f;
+}
+
+void SpectrumComponent::mouseDown (const juce::MouseEvent& e)
+{
+    if (pianoToggle.contains (e.position))
+        params.pianoParameter->setValueNotifyingHost (params.pianoParameter->getValue() > 0.5f ? 0.0f : 1.0f);
+}
+
+juce::String SpectrumComponent::freqToNote (float f)
+{
+    static const char* const names[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+
+    if (!(f > 0.0f) || !std::isfinite (f))
+        return {};
+
+    // Far outside hearing the note number is still named, without overflow.
+    const int n = (int) juce::jlimit (-100000.0, 100000.0, nearestNote (f));
+    const int pitchClass = ((n % 12) + 12) % 12;
+    const int octave = (n - pitchClass) / 12 - 1;
+
+    return juce::String (names[pitchClass]) + juce::String (octave);
+}
+
+//==============================================================================
+void smoothColumn (std::vector<float>& column, int radius)
+{
+    // Scratch space kept between calls: once the widest column has been seen, smoothing allocates nothing.
+    thread_local std::vector<double> weights;
+    thread_local std::vector<float> smoothed;
+
+    const int size = (int) column.size();
+    const double sigma = 0.6 * radius;
+    const double spread = 2.0 * sigma * sigma + 1.0;
+
+    weights.resize ((size_t) (2 * radius + 1));
+    for (int k = -radius; k <= radius; ++k)
+        weights[(size_t) (k + radius)] = std::exp (-(double) (k * k) / spread);
+
+    smoothed.assign (column.begin(), column.end());
+
+    for (int i = 0; i < size; ++i)
+    {
+        if (column[(size_t) i] < columnThreshold)
+            continue;
+
+        double sum = 0.0, weight = 0.0;
+        for (int k = std::max (-radius, -i); k <= radius && i + k < size; ++k)
+        {
+            const float v = column[(size_t) (i + k)];
+            if (v >= columnThreshold)
+            {
+                sum += weights[(size_t) (k + radius)] * v;
+                weight += weights[(size_t) (k + radius)];
+            }
+        }
+
+        smoothed[(size_t) i] = (float) (sum / weight);
+    }
+
+    column.swap (smoothed);
+}
+
+//==============================================================================
+SpectrumComponent::TextStyles::TextStyles() :
+    grid (Fonts::sans (12.5f)),
+    label (Fonts::sans (11.0f)),
+    labelBold (Fonts::sans (11.0f, true)),
+    key (Fonts::sans (8.5f, true)),
+    tag (Fonts::sans (10.0f, true)),
+    readout (Fonts::sans (15.0f))
+{
+}
+
+void SpectrumComponent::updateBinTables()
+{
+    const double rate = processor.analysisRate.load();
+    if (binOctaves.size() == (size_t) numBins && binTableRate == rate)
+        return;
+
+    binTableRate = rate;
+    binLogHz.resize ((size_t) numBins);
+    binOctaves.resize ((size_t) numBins);
+
+    for (int j = 1; j < numBins; ++j)
+    {
+        const float f = (float) (j * rate / fftSize);
+        binLogHz[(size_t) j] = std::log (f);
+        binOctaves[(size_t) j] = std::log2 (f / 1000.0f);
+    }
+}
+
+void SpectrumComponent::updateColumnTables (const SpectrumGeometry& g)
+{
+    const double rate = processor.analysisRate.load();
+    const ColumnTables::Key key {g.areaX, g.areaW, g.minHz, g.maxHz, (double) fftSize, rate};
+    if (key == columnTables.key)
+        return;
+
+    columnTables.key = key;
+    const int cols = std::max (1, (int) g.areaW);
+    columnTables.octaves.resize ((size_t) cols);
+    columnTables.refPosition.resize ((size_t) cols);
+    columnTables.bin.resize ((size_t) cols);
+
+    for (int j = 0; j < cols; ++j)
+    {
+        const float f = g.freqAt (g.areaX + (float) j);
+        columnTables.octaves[(size_t) j] = std::log2 (f / 1000.0f);
+        columnTables.refPosition[(size_t) j] = ReferenceCurveEngine::positionOf (f);
+        columnTables.bin[(size_t) j] = SpectralFrame::binOf (f, fftSize, numBins, rate);
+    }
+}
+
+void SpectrumComponent::buildColumn (const std::vector<float>& db, const SpectrumGeometry& g, std::vector<float>& out)
+{
+    updateBinTables();
+
+    const int cols = std::max (1, (int) g.areaW);
+    out.assign ((size_t) cols, emptyColumn);
+
+    const double binsPerHz = fftSize / binTableRate;
+    const float lnMin = std::log (g.minHz), lnSpan = std::log (g.maxHz / g.minHz);
+    const int first = std::max (1, (int) std::floor (g.minHz * binsPerHz));
+    const int last = std::min (numBins - 1, (int) std::ceil (g.maxHz * binsPerHz));
+
+    for (int j = first; j <= last; ++j)
+    {
+        const float f = (float) (j * binTableRate / fftSize);
+        if (f < g.minHz || f > g.maxHz)
+            continue;
+
+        const float value = db[(size_t) j] + tilt * binOctaves[(size_t) j];
+        const float t = juce::jlimit (0.0f, 1.0f, (binLogHz[(size_t) j] - lnMin) / lnSpan);
+        const int c = juce::jlimit (0, cols - 1, (int) (t * g.areaW));
+        out[(size_t) c] = std::max (out[(size_t) c], value);
+    }
+
+    smoothColumn (out, std::max (3, (cols / 2) / 55));
+}
+
+void SpectrumComponent::stroke (juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& type)
+{
+    type.createStrokedPath (strokedPath, path, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
+    g.fillPath (strokedPath);
+}
+
+//==============================================================================
+void SpectrumComponent::paint (juce::Graphics& g)
+{
+    const auto geometry = SpectrumGeometry::make ((float) getWidth(), (float) getHeight(), minHz, maxHz, dbFloor);
+
+    if (showsSpectrogram())
+    {
+        pianoToggle = {};
+        paintSpectrogram (g, geometry);
+        return;
+    }
+
+    // The panel and the grids change only with the size, the theme, the band and the range.
+    background.paint (g, getWidth(), getHeight(), {0.0, (double) Theme::generation, minHz, maxHz, dbFloor},
+                      [this, &geometry] (juce::Graphics& layer)
+                      {
+                          Theme::drawPanel (layer, getLocalBounds().toFloat(), "Spectrum");
+                          drawGrid (layer, geometry);
+                      });
+
+    const bool flat = isOn (params.staticColor) || !isOn (params.specFreqColor);
+    const int bands = (int) params.specBands->load();
+
+    if (bands < 1)
+        drawCurve (g, geometry, flat);
+    else
+        drawBars (g, geometry, bands, flat);
+
+    if (historyOn)
+        drawHistory (g, geometry);
+
+    if (pianoShown)
+        drawPianoStrip (g, geometry);
+
+    if (reference.loaded)
+        drawReference (g, geometry);
+
+    if (hoverX >= 0.0f && hoverX >= geometry.areaX && hoverX <= geometry.areaX + geometry.areaW)
+        drawHoverReadout (g, geometry);
+
+    drawPianoToggle (g);
+}
+
+void SpectrumComponent::paintSpectrogram (juce::Graphics& g, const SpectrumGeometry& geometry)
+{
+    const bool hasPicture = sgImageW > 0 && sgImage.isValid();
+    const juce::Rectangle<int> picture ((int) SpectrumGeometry::plotX, (int) SpectrumGeometry::plotY, sgImageW, sgImageH);
+
+    {
+        // The opaque picture hides the panel behind it: copy the panel around it only.
+        juce::Graphics::ScopedSaveState state (g);
+        if (hasPicture)
+            g.excludeClipRegion (picture);
+
+        background.paint (g, getWidth(), getHeight(), {1.0, (double) Theme::generation},
+                          [this] (juce::Graphics& layer)
+                          { Theme::drawPanel (layer, getLocalBounds().toFloat(), "Spectrogram"); });
+    }
+
+    if (hasPicture)
+    {
+        const int older = sgImageW - sgColumn;
+        g.drawImage (sgImage, picture.getX(), picture.getY(), older, sgImageH, sgColumn, 0, older, sgImageH);
+
+        if (sgColumn > 0)
+            g.drawImage (sgImage, picture.getX() + older, picture.getY(), sgColumn, sgImageH, 0, 0, sgColumn, sgImageH);
+    }
+
+    static constexpr int labelFreqs[] = {50, 100, 200, 500, 1000, 2000, 5000, 10000};
+    static const juce::String labels[] = {"50", "100", "200", "500", "1k", "2k", "5k", "10k"};
+    const bool dense = SpectrumLayout::useDenseGrid (minHz, maxHz);
+
+    g.setFont (text.label);
+
+    for (size_t i = 0; i < std::size (labelFreqs); ++i)
+    {
+        const int f = labelFreqs[i];
+        if (!dense && f != 100 && f != 1000 && f != 10000)
+            continue;
+
+        if ((float) f < minHz * 0.98f || (float) f > maxHz * 1.02f)
+            continue;
+
+        const float t = juce::jlimit (0.0f, 1.0f, SpectrogramEngine::scalePosition (sgScale, (float) f, minHz, maxHz));
+        const float y = geometry.bottom - t * geometry.plotH;
+
+        if (geometry.plotW > 0.0f)
+        {
+            g.setColour (Theme::gridBright.withAlpha ((juce::uint8) 0x66));
+            g.drawHorizontalLine (juce::roundToInt (y), SpectrumGeometry::plotX, SpectrumGeometry::plotX + geometry.plotW);
+        }
+
+        g.setColour (Theme::text);
+        g.drawText (labels[i], juce::Rectangle<float> (11.0f, y - 13.0f, 36.0f, 13.0f), juce::Justification::topLeft, false);
+    }
+}
+
+void SpectrumComponent::drawGrid (juce::Graphics& g, const SpectrumGeometry& geo)
+{
+    static constexpr float freqsFull[] = {20, 30, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000};
+    static constexpr float freqsDense[] = {20, 30, 40, 50, 60, 80, 100, 150, 200, 250, 300, 400, 500,
+                                           700, 1000, 1500, 2000, 2500, 3000, 4000, 5000, 7000, 10000, 15000, 20000};
+
+    g.setFont (text.grid);
+
+    const bool dense = SpectrumLayout::useDenseGrid (minHz, maxHz);
+    const float* freqs = dense ? freqsDense : freqsFull;
+    const int count = dense ? (int) std::size (freqsDense) : (int) std::size (freqsFull);
+
+    for (int i = 0; i < count; ++i)
+    {
+        const float f = freqs[i];
+        if (f < minHz * 0.98f || f > maxHz * 1.02f)
+            continue;
+
+        const float x = geo.xOf (f);
+
+        if (geo.plotH > 0.0f)
+        {
+            const bool major = f == 100.0f || f == 1000.0f || f == 10000.0f;
+            g.setColour (major ? Theme::gridBright : Theme::grid);
+            g.drawVerticalLine (juce::roundToInt (x), SpectrumGeometry::plotY, geo.bottom);
+        }
+
+        g.setColour (Theme::textDim);
+        g.drawText (SpectrumLayout::frequencyLabel (f), juce::Rectangle<float> (x - 18.0f, geo.bottom + 1.0f, 36.0f, 12.0f),
+                    juce::Justification::centred, false);
+    }
+
+    if (dbFloor > 0.0f)
+        return;
+
+    const int step = SpectrumLayout::levelGridStep (dbFloor);
+
+    for (int level = 0; (float) level >= dbFloor; level -= step)
+    {
+        const float y = geo.yOf ((float) level);
+
+        if (geo.areaW > 0.0f)
+        {
+            g.setColour (Theme::grid);
+            g.drawHorizontalLine (juce::roundToInt (y), geo.areaX, geo.areaX + geo.areaW);
+        }
+
+        g.setColour (Theme::textDim);
+        g.drawText (juce::String (level), juce::Rectangle<float> (geo.areaX - 34.0f, y - 7.0f, 30.0f, 14.0f),
+                    juce::Justification::centredRight, false);
+    }
+}
+
+void SpectrumComponent::drawCurve (juce::Graphics& g, const SpectrumGeometry& geo, bool flat)
+{
+    buildColumn (displayDb, geo, column);
+
+    Polyline curve (curvePath), fill (fillPath);
+    for (size_t c = 0; c < column.size(); ++c)
+    {
+        if (column[c] < columnThreshold)
+            continue;
+
+        const float x = geo.areaX + (float) c, y = geo.yOf (column[c]);
+        curve.add (x, y);
+        fill.add (x, y);
+    }
+
+    if (!curve.started)
+        return;
+
+    fillPath.lineTo (geo.areaX + geo.areaW, geo.bottom);
+    fillPath.lineTo (geo.areaX, geo.bottom);
+    fillPath.closeSubPath();
+
+    // The gradients change only with the look, the colour and the area.
+    const std::array<double, 5> key {(double) Theme::rampStyle, (double) Theme::flatColour.getARGB(), geo.areaX, geo.areaW, geo.bottom};
+    if (key != gradientKey)
+    {
+        gradientKey = key;
+        frequencyFill = frequencyGradient (geo, 0x40);
+        frequencyStroke = frequencyGradient (geo, 0xff);
+        flatFill = juce::ColourGradient (Theme::flatColour.withAlpha ((juce::uint8) 0x59), geo.areaX, SpectrumGeometry::plotY,
+                                         Theme::flatColour.withAlpha ((juce::uint8) 0x05), geo.areaX, geo.bottom, false);
+    }
+
+    const juce::PathStrokeType strokeType (1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+
+    if (flat)
+    {
+        g.setGradientFill (flatFill);
+        g.fillPath (fillPath);
+        g.setColour (Theme::flatColour.withAlpha ((juce::uint8) 0xff));
+    }
+    else
+    {
+        g.setGradientFill (frequencyFill);
+        g.fillPath (fillPath);
+        g.setGradientFill (frequencyStroke);
+    }
+
+    stroke (g, curvePath, strokeType);
+}
+
+void SpectrumComponent::drawBars (juce::Graphics& g, const SpectrumGeometry& geo, int count, bool flat)
+{
+    updateBinTables();
+    const int n = std::min (count, 1024);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto slot = SpectrumLayout::barSlot (geo, i, n, fftSize, numBins, binTableRate);
+        if (slot.hi < slot.lo)
+            continue;
+
+        float peak = -1120.0f;
+        for (int j = slot.lo; j <= slot.hi; ++j)
+            peak = std::max (peak, displayDb[(size_t) j] + tilt * binOctaves[(size_t) j]);
+
+        if (peak < columnThreshold)
+            continue;
+
+        const float u = ((float) i + 0.5f) / (float) n;
+        g.setColour (flat ? Theme::flatColour.withAlpha ((juce::uint8) 0xe6) : rampColour (u, 0xe6));
+        g.fillRect (SpectrumLayout::barRect (slot.x0, slot.x1, geo.yOf (peak), geo.bottom));
+    }
+}
+
+void SpectrumComponent::drawHistory (juce::Graphics& g, const SpectrumGeometry& geo)
+{
+    buildColumn (historyDb, geo, column);
+    if (!columnPath (curvePath, column, geo))
+        return;
+
+    g.setColour (Theme::text.withAlpha ((juce::uint8) 0x80));
+    stroke (g, curvePath, juce::PathStrokeType (1.3f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+
+void SpectrumComponent::drawPianoStrip (juce::Graphics& g, const SpectrumGeometry& geo)
+{
+    static constexpr float stripH = 17.0f, blackH = 10.54f;
+    static const juce::String octaveNames[] = {"C0", "C1", "C2", "C3", "C4", "C5", "C6", "C7", "C8", "C9", "C10"};
+    const float s = geo.bottom - stripH;
+
+    g.setColour (juce::Colour (0xf0c2c6cf));
+    g.fillRect (juce::Rectangle<float> (geo.areaX, s, geo.areaW, stripH));
+    g.setColour (Theme::panelEdge);
+    g.drawHorizontalLine ((int) s, geo.areaX, geo.areaX + geo.areaW);
+
+    const auto keyEdges = [&geo] (float fk)
+    {
+        const float xl = geo.xOf (fk * 0.9715319f), xr = geo.xOf (fk * 1.0293022f);
+        return std::pair<float, float> (xl, std::max (1.0f, xr - xl));
+    };
+
+    g.setFont (text.key);
+
+    for (int k = 12; k <= 132; ++k)
+    {
+        const float fk = noteFrequency (k);
+        if (fk < minHz || fk > maxHz)
+            continue;
+
+        const auto [xl, kw] = keyEdges (fk);
+        const int pitchClass = k % 12;
+
+        if (isBlackKey (pitchClass))
+        {
+            g.setColour (juce::Colour (0xf20e1015));
+            g.fillRect (juce::Rectangle<float> (xl, s, kw, blackH));
+            continue;
+        }
+
+        g.setColour (juce::Colour (0x99868a94));
+        g.drawVerticalLine ((int) xl, s, s + stripH);
+
+        if (pitchClass == 0 && kw > 9.0f)
+        {
+            g.setColour (juce::Colour (0xff23262d));
+            g.drawText (octaveNames[k / 12 - 1], juce::Rectangle<float> (xl + 1.0f, geo.bottom - 9.0f, kw + 14.0f, 9.0f),
+                        juce::Justification::centredLeft, false);
+        }
+    }
+
+    if (!(hoverX >= geo.areaX && hoverX <= geo.areaX + geo.areaW))
+        return;
+
+    const float f = geo.freqAt (hoverX);
+    const int note = (int) nearestNote (f);
+    const float fn = noteFrequency (note);
+
+    if (fn < minHz || fn > maxHz)
+        return;
+
+    const auto [xl, kw] = keyEdges (fn);
+    g.setColour (Theme::accent.withAlpha ((juce::uint8) 0xd9));
+    g.fillRect (juce::Rectangle<float> (xl, s, kw, isBlackKey (((note % 12) + 12) % 12) ? blackH : stripH));
+
+    const juce::Rectangle<float> tag (SpectrumLayout::followBoxX (hoverX, -18.0f, 36.0f, geo.areaX, geo.areaW), s - 17.0f, 36.0f, 15.0f);
+    fillRounded (g, tag, Theme::panel.withAlpha ((juce::uint8) 0xf2));
+    g.setColour (Theme::accent);
+    g.setFont (text.tag);
+    g.drawText (freqToNote (f), tag, juce::Justification::centred, false);
+}
+
+void SpectrumComponent::drawReference (juce::Graphics& g, const SpectrumGeometry& geo)
+{
+    updateColumnTables (geo);
+    const int cols = std::max (1, (int) geo.areaW);
+    const juce::PathStrokeType strokeType (1.4f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+
+    Polyline ghost (curvePath);
+    for (int j = 0; j < cols; ++j)
+    {
+        const float r = reference.valueAt (columnTables.refPosition[(size_t) j]);
+        if (!ReferenceCurveEngine::isEmpty (r))
+            ghost.add (geo.areaX + (float) j, geo.yOf (r + tilt * columnTables.octaves[(size_t) j] + refOffsetDb));
+    }
+
+    g.setColour (Theme::accent2.withAlpha ((juce::uint8) 0xd9));
+    stroke (g, curvePath, strokeType);
+
+    // The label's text changes only with the reference and the offset it shows.
+    const auto offsetText = ReferenceCurveEngine::offsetText (refOffsetDb, refOffsetIsLoudness);
+    if (offsetText != labelOffset || reference.name != labelName)
+    {
+        labelOffset = offsetText;
+        labelName = reference.name;
+        referenceLabel = "REF: " + labelName + "  " + labelOffset;
+    }
+
+    g.setColour (Theme::accent2);
+    g.setFont (text.labelBold);
+    g.drawText (referenceLabel,
+                juce::Rectangle<float> (geo.areaX + 6.0f, 30.0f, std::max (0.0f, geo.areaW - 12.0f), std::min (14.0f, std::max (0.0f, geo.plotH - 8.0f))),
+                juce::Justification::topRight, false);
+
+    if (!refDiff)
+        return;
+
+    const float y0 = (float) juce::roundToInt (SpectrumGeometry::plotY + geo.plotH / 2.0f);
+    g.setColour (Theme::grid);
+    g.drawHorizontalLine ((int) y0, geo.areaX, geo.areaX + geo.areaW);
+
+    Polyline difference (curvePath);
+    for (int j = 0; j < cols; ++j)
+    {
+        const float r = reference.valueAt (columnTables.refPosition[(size_t) j]);
+        if (ReferenceCurveEngine::isEmpty (r))
+            continue;
+
+        const float d = displayDb[(size_t) columnTables.bin[(size_t) j]] - r - refOffsetDb;
+        difference.add (geo.areaX + (float) j, y0 - juce::jlimit (-24.0f, 24.0f, d) * geo.plotH / 48.0f);
+    }
+
+    g.setColour (Theme::accent.withAlpha ((juce::uint8) 0xe6));
+    stroke (g, curvePath, strokeType);
+}
+
+void SpectrumComponent::drawHoverReadout (juce::Graphics& g, const SpectrumGeometry& geo)
+{
+    const float f = geo.freqAt (hoverX);
+    const float v = displayDb[(size_t) SpectralFrame::binOf (f, fftSize, numBins, processor.analysisRate.load())];
+
+    if (geo.plotH > 0.0f)
+    {
+        g.setColour (Theme::text.withAlpha ((juce::uint8) 0x59));
+        g.drawVerticalLine ((int) hoverX, SpectrumGeometry::plotY, geo.bottom);
+    }
+
+    const auto readout = (f < 100.0f ? juce::String (f, 1) : juce::String ((double) f)) + " Hz    " + juce::String (v, 1) + " dB    " + freqToNote (f);
+
+    const juce::Rectangle<float> box (SpectrumLayout::followBoxX (hoverX, 8.0f, 244.0f, geo.areaX, geo.areaW), 32.0f, 244.0f, 27.0f);
+    fillRounded (g, box, Theme::panel.withAlpha ((juce::uint8) 0xeb));
+    g.setColour (Theme::text);
+    g.setFont (text.readout);
+    g.drawText (readout, box, juce::Justification::centred, false);
+}
+
+void SpectrumComponent::drawPianoToggle (juce::Graphics& g)
+{
+    if (pianoDisabled)
+    {
+        pianoToggle = {};
+        return;
+    }
+
+    const float h = (float) getHeight();
+    pianoToggle = SpectrumLayout::pianoToggleBounds (h);
+
+    const auto state = pianoShown ? Theme::accent : Theme::textDim;
+    g.setColour (pianoShown ? Theme::accent.withAlpha ((juce::uint8) 0x33) : Theme::panel.brighter (0.04f));
+    g.fillRoundedRectangle (pianoToggle, 2.5f);
+    g.setColour (state.withAlpha ((juce::uint8) 0xe6));
+    g.drawRoundedRectangle ({8.5f, h - 21.5f, 25.0f, 14.0f}, 2.5f, 1.0f);
+
+    g.setColour (state);
+    g.fillRect (juce::Rectangle<float> (8.0f + 8.58f - 1.0f, h - 20.0f, 2.0f, 8.25f));
+    g.fillRect (juce::Rectangle<float> (8.0f + 17.16f - 1.0f, h - 20.0f, 2.0f, 8.25f));
+}

@@ -1,0 +1,181 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "LayerCache.h"
+#include "RealFft.h"
+#include "ReferenceCurveEngine.h"
+#include "SpectrogramEngine.h"
+#include "SpectrumGeometry.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class VarnelAudioProcessor;
+
+/**
+    The spectrum analyser view: a smoothed FFT spectrum with tilt, history
+    line, piano strip and reference curve, or a scrolling three-resolution
+    spectrogram.
+
+    The editor sets viewMode (0 follows the "spectrogram" parameter, 1 always
+    the spectrum, 2 always the spectrogram) and pianoDisabled, and calls
+    refresh() once per display frame on the message thread. refresh() reads
+    the processor's parameters and analysis ring, updates the view's data and
+    repaints. Audio files dropped on the view become the reference curve.
+*/
+class SpectrumComponent : public juce::Component,
+                          public juce::FileDragAndDropTarget
+{
+public:
+    static constexpr float minDb = -120.0f;
+
+    explicit SpectrumComponent (VarnelAudioProcessor&);
+    ~SpectrumComponent() override;
+
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    /** Sets the spectrum FFT to 2^order points; the spectrum and history restart at -120 dB. */
+    void rebuild (int order);
+
+    /** One display frame: eases the axes, analyses the newest audio and repaints. */
+    void refresh();
+
+    /** Copies the live spectrum and loudness into the reference. */
+    void captureReference();
+
+    /** Empties the reference. */
+    void clearReference();
+
+    /** The note nearest to a frequency, such as "A4"; empty for 0, negative or non-finite input. */
+    static juce::String freqToNote (float f);
+
+    /** True when the view shows the spectrogram this frame. */
+    bool showsSpectrogram() const noexcept;
+
+    VarnelAudioProcessor& processor;
+
+    int fftOrder = 13;
+    int fftSize = 8192;
+    int numBins = 4096;
+    std::unique_ptr<RealFft> fft;
+    std::unique_ptr<juce::dsp::WindowingFunction<float>> window;
+    std::vector<float> timeLeft, timeRight;
+    std::vector<float> fftData;
+    std::vector<float> displayDb;
+    std::vector<float> historyDb;
+
+    SpectrogramEngine spectrogram;
+    std::vector<float> sgLeft, sgRight, sgMono;
+    juce::Image sgImage;
+    int sgImageW = 0, sgImageH = 0;
+    int sgColumn = 0;
+
+    float tilt = 2.0f;
+    int viewMode = 0;
+    bool pianoDisabled = false;
+    float hoverX = -1.0f;
+    bool historyOn = false;
+    bool historyPrimed = false;
+    bool pianoShown = false;
+    juce::Rectangle<float> pianoToggle;
+    int sgScale = 0;
+    int sgColour = 0;
+    float sgFloor = -100.0f;
+    float sgBias = 0.0f;
+    float dbFloor = -90.0f;
+
+    ReferenceCurveEngine reference;
+    int factoryIndex = 0;
+    bool refDiff = false;
+    bool refMatch = true;
+    float refOffsetDb = 0.0f;
+    bool refOffsetValid = false;
+    bool refOffsetIsLoudness = false;
+
+    float minHz = 20.0f, maxHz = 20000.0f;
+
+private:
+    /** The parameters read every frame, looked up once. */
+    struct Parameters
+    {
+        explicit Parameters (juce::AudioProcessorValueTreeState&);
+
+        std::atomic<float>*fftSize, *tilt, *specRange, *focus, *channelMode, *spectrogram, *specPiano,
+            *specRefDiff, *specRefMatch, *specSmooth, *specHistory, *specRefFactory, *specBands,
+            *specFreqColor, *staticColor, *sgScale, *sgColour, *sgFloor, *sgBias, *sgFreeze;
+        juce::RangedAudioParameter *pianoParameter, *factoryParameter;
+    };
+
+    void updateReference();
+    void refreshSpectrum (int channelMode);
+    void refreshSpectrogram (int channelMode);
+    float liveLoudness() const noexcept;
+    void referenceReplaced();
+
+    void paintSpectrogram (juce::Graphics&, const SpectrumGeometry&);
+    void drawGrid (juce::Graphics&, const SpectrumGeometry&);
+    void drawCurve (juce::Graphics&, const SpectrumGeometry&, bool flat);
+    void drawBars (juce::Graphics&, const SpectrumGeometry&, int count, bool flat);
+    void drawHistory (juce::Graphics&, const SpectrumGeometry&);
+    void drawPianoStrip (juce::Graphics&, const SpectrumGeometry&);
+    void drawReference (juce::Graphics&, const SpectrumGeometry&);
+    void drawHoverReadout (juce::Graphics&, const SpectrumGeometry&);
+    void drawPianoToggle (juce::Graphics&);
+
+    /** The per-pixel-column maximum of db (with tilt) over the bins of each column, smoothed. */
+    void buildColumn (const std::vector<float>& db, const SpectrumGeometry&, std::vector<float>& column);
+
+    /** Strokes a path as juce::Graphics::strokePath does, into a reused outline. */
+    void stroke (juce::Graphics&, const juce::Path&, const juce::PathStrokeType&);
+
+    /** Brings the per-bin and per-column tables up to date with the FFT, the rate and the geometry. */
+    void updateBinTables();
+    void updateColumnTables (const SpectrumGeometry&);
+
+    /** The fonts of the drawing, made once. */
+    struct TextStyles
+    {
+        TextStyles();
+        juce::Font grid, label, labelBold, key, tag, readout;
+    };
+
+    /** Values of each pixel column of the curve area for the reference and difference curves. */
+    struct ColumnTables
+    {
+        using Key = std::array<double, 6>;
+        Key key {};
+        std::vector<float> octaves;     // log2 (f / 1 kHz)
+        std::vector<float> refPosition; // where f lies among the reference points
+        std::vector<int> bin;           // the FFT bin nearest to f
+    };
+
+    Parameters params;
+
+    // Drawing state reused from frame to frame, so that painting allocates as little as possible.
+    TextStyles text;
+    LayerCache background;
+    std::vector<float> column;
+    juce::Path curvePath, fillPath, strokedPath;
+    std::vector<float> binLogHz, binOctaves; // ln f and log2 (f / 1 kHz) of every bin
+    double binTableRate = 0.0;
+    ColumnTables columnTables;
+    std::array<double, 5> gradientKey {};
+    juce::ColourGradient frequencyFill, frequencyStroke, flatFill;
+    juce::String referenceLabel, labelName, labelOffset;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumComponent)
+};
+
+/** Gaussian smoothing of a column in place over radius entries either side; entries below -620 (empty) are neither changed nor used. */
+void smoothColumn (std::vector<float>& column, int radius);
