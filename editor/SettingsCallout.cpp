@@ -77,8 +77,7 @@ void pickFlatColour (Editor& editor)
     auto selector = std::make_unique<juce::ColourSelector> (juce::ColourSelector::showColourAtTop | juce::ColourSelector::showSliders | juce::ColourSelector::showColourspace,
                                                             4, 7);
 
-    // Set before anyone listens, and without a change message that would
-    // reach the editor later: opening the picker picks nothing.
+    // Set before the editor listens: opening the picker picks nothing.
     selector->setCurrentColour (Theme::flatColour.withAlpha (1.0f), juce::dontSendNotification);
     selector->setSize (240, 300);
     selector->addChangeListener (&editor);

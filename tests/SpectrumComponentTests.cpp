@@ -2,13 +2,13 @@
 #include "style/Theme.h"
 #include "support/ColourProbes.h"
 #include "support/Signals.h"
+#include "support/TemporaryHome.h"
 #include "views/SpectralFrame.h"
 #include "views/SpectrumComponent.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -23,13 +23,6 @@ class Spectrum : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (const char* previous = std::getenv ("HOME"))
-            savedHome = previous;
-
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("varnel-spectrum-home", "");
-        ASSERT_TRUE (home.createDirectory());
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-
         Theme::applyPalette (Theme::paletteFor (0));
         Theme::flatColour = Theme::accent;
         processor = std::make_unique<VarnelAudioProcessor>();
@@ -42,8 +35,6 @@ protected:
         spectrum.reset();
         processor.reset();
         Theme::applyPalette (Theme::paletteFor (0));
-        setenv ("HOME", savedHome.c_str(), 1);
-        home.deleteRecursively();
     }
 
     void set (const char* id, float value)
@@ -105,8 +96,7 @@ protected:
     }
 
     juce::ScopedJuceInitialiser_GUI juceInit;
-    std::string savedHome;
-    juce::File home;
+    TemporaryHome home;
     std::unique_ptr<VarnelAudioProcessor> processor;
     std::unique_ptr<SpectrumComponent> spectrum;
 };
@@ -508,7 +498,7 @@ TEST_F (Spectrum, CaptureDuringSilenceIsPlacedByTheFit)
 
 TEST_F (Spectrum, DroppedFilesBecomeTheReference)
 {
-    const auto folder = home.getChildFile ("drops");
+    const auto folder = home.folder.getChildFile ("drops");
     ASSERT_TRUE (folder.createDirectory());
     const auto wavFile = folder.getChildFile ("Mixdown.wav");
     {

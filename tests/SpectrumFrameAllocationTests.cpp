@@ -1,12 +1,107 @@
 #include "engine/PluginProcessor.h"
-#include "support/AllocationCounter.h"
 #include "support/Signals.h"
+#include "support/TemporaryHome.h"
 #include "views/SpectrumComponent.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <memory>
+
+// This executable replaces malloc's family (and so operator new) with versions
+// that count the calls made on the measuring thread inside a Region. Under a
+// sanitizer, which brings its own allocator, nothing is replaced and the
+// tests are skipped.
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VARNEL_COUNT_ALLOCATIONS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VARNEL_COUNT_ALLOCATIONS 0
+#endif
+#endif
+
+#ifndef VARNEL_COUNT_ALLOCATIONS
+#define VARNEL_COUNT_ALLOCATIONS 1
+#endif
+
+namespace
+{
+thread_local bool measuring = false;
+thread_local int counted = 0;
+
+/** Counts the current thread's allocations while alive. */
+struct Region
+{
+    Region() noexcept
+    {
+        counted = 0;
+        measuring = true;
+    }
+
+    ~Region() { measuring = false; }
+
+    int allocations() const noexcept { return counted; }
+};
+} // namespace
+
+#if VARNEL_COUNT_ALLOCATIONS
+namespace
+{
+void note() noexcept
+{
+    if (measuring)
+        ++counted;
+}
+} // namespace
+
+extern "C"
+{
+    void* __libc_malloc (size_t);
+    void* __libc_calloc (size_t, size_t);
+    void* __libc_realloc (void*, size_t);
+    void* __libc_memalign (size_t, size_t);
+
+    void* malloc (size_t size) noexcept
+    {
+        note();
+        return __libc_malloc (size);
+    }
+
+    void* calloc (size_t count, size_t size) noexcept
+    {
+        note();
+        return __libc_calloc (count, size);
+    }
+
+    void* realloc (void* p, size_t size) noexcept
+    {
+        note();
+        return __libc_realloc (p, size);
+    }
+
+    void* memalign (size_t alignment, size_t size) noexcept
+    {
+        note();
+        return __libc_memalign (alignment, size);
+    }
+
+    void* aligned_alloc (size_t alignment, size_t size) noexcept
+    {
+        note();
+        return __libc_memalign (alignment, size);
+    }
+
+    int posix_memalign (void** p, size_t alignment, size_t size) noexcept
+    {
+        note();
+        *p = __libc_memalign (alignment, size);
+        return *p != nullptr ? 0 : ENOMEM;
+    }
+}
+#endif
 
 namespace
 {
@@ -17,15 +112,8 @@ class SpectrumFrame : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!allocationcounter::supported())
+        if (VARNEL_COUNT_ALLOCATIONS == 0)
             GTEST_SKIP() << "allocations are not counted under a sanitizer";
-
-        if (const char* previous = std::getenv ("HOME"))
-            savedHome = previous;
-
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("varnel-frame-home", "");
-        ASSERT_TRUE (home.createDirectory());
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 
         processor = std::make_unique<VarnelAudioProcessor>();
         view = std::make_unique<SpectrumComponent> (*processor);
@@ -39,11 +127,6 @@ protected:
     {
         view.reset();
         processor.reset();
-        if (home.exists())
-        {
-            setenv ("HOME", savedHome.c_str(), 1);
-            home.deleteRecursively();
-        }
     }
 
     void set (const char* id, float value)
@@ -56,15 +139,14 @@ protected:
     int allocationsOfLaterFrames()
     {
         view->refresh();
-        allocationcounter::Region region;
+        Region region;
         for (int i = 0; i < 5; ++i)
             view->refresh();
         return region.allocations();
     }
 
     juce::ScopedJuceInitialiser_GUI juceInit;
-    std::string savedHome;
-    juce::File home;
+    TemporaryHome home;
     std::unique_ptr<VarnelAudioProcessor> processor;
     std::unique_ptr<SpectrumComponent> view;
 };

@@ -1,0 +1,623 @@
+#include "support/Signals.h"
+#include "views/ReferenceCurveEngine.h"
+#include "views/SpectralFrame.h"
+
+#include <ebur128.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr int block = ReferenceCurveEngine::blockSize;
+
+/** A temporary folder for the files a test writes. */
+struct TempFolder
+{
+    TempFolder() { folder.createDirectory(); }
+    ~TempFolder() { folder.deleteRecursively(); }
+
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("varnel-reference", "");
+};
+
+/** Writes the channels (all of one length) with a JUCE writer of the format. */
+void writeAudio (juce::AudioFormat& format, const juce::File& file, double rate, const std::vector<std::vector<float>>& channels,
+                 int bits = 16, int quality = 0)
+{
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    ASSERT_TRUE (stream->openedOk());
+
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format.createWriterFor (stream.get(), rate, (unsigned int) channels.size(), bits, {}, quality));
+    ASSERT_NE (writer, nullptr);
+    stream.release();
+
+    std::vector<const float*> pointers;
+    for (const auto& c : channels)
+        pointers.push_back (c.data());
+
+    const int length = (int) channels[0].size();
+    for (int start = 0; start < length; start += 65536)
+    {
+        std::vector<const float*> at;
+        for (auto* p : pointers)
+            at.push_back (p + start);
+
+        ASSERT_TRUE (writer->writeFromFloatArrays (at.data(), (int) at.size(), std::min (65536, length - start)));
+    }
+}
+
+void writeWav (const juce::File& file, double rate, const std::vector<std::vector<float>>& channels, int bits = 16)
+{
+    juce::WavAudioFormat wav;
+    writeAudio (wav, file, rate, channels, bits);
+}
+
+/** Pink noise from white noise through Paul Kellet's refined filter (within 0.05 dB of -3 dB/octave above 10 Hz). */
+std::vector<float> pinkNoise (size_t n, uint32_t seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> white (-1.0f, 1.0f);
+    double b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0;
+    std::vector<float> out (n);
+
+    for (auto& x : out)
+    {
+        const double w = white (rng);
+        b0 = 0.99886 * b0 + w * 0.0555179;
+        b1 = 0.99332 * b1 + w * 0.0750759;
+        b2 = 0.96900 * b2 + w * 0.1538520;
+        b3 = 0.86650 * b3 + w * 0.3104856;
+        b4 = 0.55000 * b4 + w * 0.5329522;
+        b5 = -0.7616 * b5 - w * 0.0168980;
+        x = (float) ((b0 + b1 + b2 + b3 + b4 + b5 + b6 + w * 0.5362) * 0.05);
+        b6 = w * 0.115926;
+    }
+
+    return out;
+}
+
+/** Least-squares slope of the curve in dB per octave between two frequencies. */
+double slopePerOctave (const ReferenceCurveEngine& ref, float lo, float hi)
+{
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    int n = 0;
+
+    for (int i = 0; i < ReferenceCurveEngine::numPoints; ++i)
+    {
+        const float f = ReferenceCurveEngine::frequencyOf (i);
+        if (f < lo || f > hi)
+            continue;
+
+        const double x = std::log2 (f), y = ref.curve[(size_t) i];
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        sxy += x * y;
+        ++n;
+    }
+
+    return (n * sxy - sx * sy) / (n * sxx - sx * sx);
+}
+
+/** The highest curve level between two frequencies. */
+float peakBetween (const ReferenceCurveEngine& ref, float lo, float hi)
+{
+    float peak = -1000.0f;
+    for (int i = 0; i < ReferenceCurveEngine::numPoints; ++i)
+        if (const float f = ReferenceCurveEngine::frequencyOf (i); f >= lo && f <= hi)
+            peak = std::max (peak, ref.curve[(size_t) i]);
+
+    return peak;
+}
+
+// Curve points 290 and 371 lie near 1 kHz and 3 kHz.
+const float point1k = ReferenceCurveEngine::frequencyOf (290);
+const float point3k = ReferenceCurveEngine::frequencyOf (371);
+
+/**
+    Checks the level of a tone of the given peak level played at the
+    frequency of curve point i. The point reads the average spectrum between
+    its two neighbouring bins, so it sits up to the Hann window's 1.42 dB
+    half-bin loss below the tone's level.
+*/
+::testing::AssertionResult showsTone (const ReferenceCurveEngine& ref, int i, float levelDb)
+{
+    const float level = ref.curve[(size_t) i];
+    if (level <= levelDb + 0.05f && level >= levelDb - 1.45f)
+        return ::testing::AssertionSuccess();
+
+    return ::testing::AssertionFailure() << level << " dB at " << ReferenceCurveEngine::frequencyOf (i) << " Hz, tone at " << levelDb << " dB";
+}
+
+/** Integrated loudness of interleaved-free channels by libebur128. */
+double ebur128Integrated (double rate, const std::vector<std::vector<float>>& channels, size_t length)
+{
+    auto* state = ebur128_init ((unsigned) channels.size(), (unsigned long) rate, EBUR128_MODE_I);
+    std::vector<float> interleaved (length * channels.size());
+    for (size_t i = 0; i < length; ++i)
+        for (size_t c = 0; c < channels.size(); ++c)
+            interleaved[i * channels.size() + c] = channels[c][i];
+
+    ebur128_add_frames_float (state, interleaved.data(), length);
+    double loudness = 0.0;
+    ebur128_loudness_global (state, &loudness);
+    ebur128_destroy (&state);
+    return loudness;
+}
+
+/**
+    A reader that makes its samples up: every block is the same stretch of a
+    sine at curve point 290 (1 kHz) of amplitude 0.5, in every channel. It
+    reports whatever rate, channel count and length it is given, counts its
+    reads and can fail from a given block on.
+*/
+class MadeUpReader : public juce::AudioFormatReader
+{
+public:
+    MadeUpReader (double rate, int channels, juce::int64 length, int failFromBlock = -1) :
+        juce::AudioFormatReader (nullptr, "Made up"),
+        failFrom (failFromBlock),
+        wave (testsignals::sine (48000.0, point1k, 0.5, block / 48000.0))
+    {
+        sampleRate = rate;
+        numChannels = (unsigned int) channels;
+        lengthInSamples = length;
+        bitsPerSample = 32;
+        usesFloatingPointData = true;
+    }
+
+    bool readSamples (int* const* dest, int numDest, int offset, juce::int64 start, int num) override
+    {
+        ++reads;
+        if (failFrom >= 0 && start >= (juce::int64) failFrom * block)
+            return false;
+
+        for (int c = 0; c < numDest; ++c)
+            if (dest[c] != nullptr)
+                for (int i = 0; i < num; ++i)
+                    reinterpret_cast<float*> (dest[c])[offset + i] = wave[(size_t) ((start + i) % block)];
+
+        return true;
+    }
+
+    int reads = 0;
+    int failFrom;
+    std::vector<float> wave;
+};
+
+TEST (ReferenceCurve, PointsRunLogarithmicallyFrom20HzTo20kHz)
+{
+    EXPECT_NEAR (ReferenceCurveEngine::frequencyOf (0), 20.0f, 1e-4f);
+    EXPECT_NEAR (ReferenceCurveEngine::frequencyOf (511), 20000.0f, 0.05f);
+    EXPECT_NEAR (ReferenceCurveEngine::frequencyOf (511) / ReferenceCurveEngine::frequencyOf (510),
+                 ReferenceCurveEngine::frequencyOf (1) / ReferenceCurveEngine::frequencyOf (0), 1e-5f);
+
+    ReferenceCurveEngine ref;
+    EXPECT_FALSE (ref.loaded);
+    EXPECT_EQ (ref.refLoudness, -1000.0f);
+    for (float v : ref.curve)
+        ASSERT_EQ (v, ReferenceCurveEngine::emptyDb);
+}
+
+TEST (ReferenceCurve, FactoryShapesHaveTheirStatedSlopesAndBumps)
+{
+    struct Case
+    {
+        int shape;
+        float f, expected;
+    };
+
+    const float master16k = 3.5f * std::exp (-8.0f) - 16.0f + 2.0f;
+    const Case cases[] = {
+        {1, 1000.0f, 0.0f}, {1, 2000.0f, -3.0f}, {1, 500.0f, 3.0f}, {1, 20.0f, 16.932f}, {1, 20000.0f, -12.966f}, {2, 1000.0f, 0.0f}, {2, 4000.0f, -9.0f}, {2, 250.0f, 9.0f}, {3, 1000.0f, 3.5f}, {3, 2000.0f, 3.5f * std::exp (-0.5f) - 4.0f}, {3, 4000.0f, 3.5f * std::exp (-2.0f) - 8.0f}, {3, 8000.0f, 3.5f * std::exp (-4.5f) - 12.0f + 1.0f}, {3, 16000.0f, master16k}, {7, 1000.0f, 0.0f}, {7, 20.0f, 0.0f}, // an unknown shape is flat
+    };
+
+    for (const auto& c : cases)
+    {
+        ReferenceCurveEngine ref;
+        ref.applyFactory (c.shape, "Shape");
+        EXPECT_TRUE (ref.loaded);
+        EXPECT_EQ (ref.refLoudness, -1000.0f);
+        EXPECT_EQ (ref.name, "Shape");
+        // Read through the curve's own interpolation between its 512 points.
+        EXPECT_NEAR (ref.lookup (c.f), c.expected, 0.02f) << "shape " << c.shape << " at " << c.f << " Hz";
+    }
+}
+
+TEST (ReferenceCurve, ClearEmptiesTheCurveButKeepsTheName)
+{
+    ReferenceCurveEngine ref;
+    ref.applyFactory (1, "Pink");
+    ref.clear();
+
+    EXPECT_FALSE (ref.loaded);
+    EXPECT_EQ (ref.refLoudness, -1000.0f);
+    EXPECT_EQ (ref.name, "Pink");
+    EXPECT_TRUE (ReferenceCurveEngine::isEmpty (ref.lookup (1000.0f)));
+}
+
+TEST (ReferenceCurve, CaptureTakesTheNearestBinOfEachPointAndTheLiveLoudness)
+{
+    constexpr int fftSize = 16384, bins = 8192;
+    std::vector<float> db ((size_t) bins);
+    for (int i = 0; i < bins; ++i)
+        db[(size_t) i] = -0.01f * (float) i;
+
+    ReferenceCurveEngine ref;
+    ref.capture (db.data(), fftSize, bins, 48000.0, -14.0f);
+
+    EXPECT_TRUE (ref.loaded);
+    EXPECT_EQ (ref.name, "Captured");
+    EXPECT_EQ (ref.refLoudness, -14.0f);
+    EXPECT_FLOAT_EQ (ref.curve[0], db[7]);      // 20 Hz: 6.83 bins
+    EXPECT_FLOAT_EQ (ref.curve[511], db[6827]); // 20 kHz: 6826.7 bins
+
+    ref.capture (db.data(), fftSize, bins, 48000.0, -100.0f);
+    EXPECT_EQ (ref.refLoudness, -1000.0f) << "no live loudness at -100 LUFS or below";
+}
+
+TEST (ReferenceCurve, FitOffsetIsTheMeanDistanceOverPointsAboveTheFloor)
+{
+    constexpr int fftSize = 8192, bins = 4096;
+    std::vector<float> live ((size_t) bins, -30.0f);
+
+    ReferenceCurveEngine ref;
+    ref.applyFactory (2, "Natural");
+
+    double sum = 0.0;
+    for (int i = 0; i < ReferenceCurveEngine::numPoints; ++i)
+        sum += ReferenceCurveEngine::factoryLevel (2, ReferenceCurveEngine::frequencyOf (i));
+
+    EXPECT_NEAR (ref.fitOffset (live.data(), fftSize, bins, 48000.0, -90.0f, 0.0f), -30.0 - sum / 512.0, 0.01);
+    EXPECT_EQ (ref.fitOffset (live.data(), fftSize, bins, 48000.0, -30.0f, 4.5f), 4.5f) << "no point above the floor keeps the offset";
+
+    ReferenceCurveEngine empty;
+    EXPECT_EQ (empty.fitOffset (live.data(), fftSize, bins, 48000.0, -90.0f, 1.0f), 1.0f);
+}
+
+TEST (ReferenceCurve, OffsetTextShowsSignedLoudnessOrFit)
+{
+    EXPECT_EQ (ReferenceCurveEngine::offsetText (1.5f, true), "+1.5 LU");
+    EXPECT_EQ (ReferenceCurveEngine::offsetText (0.0f, true), "+0.0 LU");
+    EXPECT_EQ (ReferenceCurveEngine::offsetText (-3.0f, true), "-3.0 LU");
+    EXPECT_EQ (ReferenceCurveEngine::offsetText (-12.34f, true), "-12.3 LU");
+    EXPECT_EQ (ReferenceCurveEngine::offsetText (7.0f, false), "fit");
+}
+
+TEST (ReferenceCurve, DropAcceptsAudioExtensionsInAnyCase)
+{
+    for (auto* name : {"a.wav", "b.aif", "c.aiff", "d.flac", "e.mp3", "f.ogg", "LOUD.WAV", "Mix.FlAc"})
+        EXPECT_TRUE (ReferenceCurveEngine::isSupportedFileName (name)) << name;
+
+    for (auto* name : {"notes.txt", "song.wav.txt", "wav", "clip.m4a", ""})
+        EXPECT_FALSE (ReferenceCurveEngine::isSupportedFileName (name)) << name;
+}
+
+TEST (ReferenceCurve, WhiteNoiseFileGivesAFlatCurveAtTheTheoreticalLevel)
+{
+    constexpr double rate = 48000.0, amplitude = 0.5;
+    constexpr int blocks = 4000;
+    TempFolder temp;
+    const auto file = temp.file ("white.wav");
+    auto noise = testsignals::whiteNoise (rate, amplitude, blocks * block / rate, 1234);
+    noise.resize ((size_t) blocks * block);
+    writeWav (file, rate, {noise});
+    noise = {};
+
+    ReferenceCurveEngine ref;
+    ASSERT_TRUE (ref.loadFile (file));
+    EXPECT_EQ (ref.name, "white");
+
+    // Mean magnitude of a Rayleigh bin: sqrt(pi sigma^2 sum(w^2)) / N after the 2/N scaling,
+    // with the Hann window normalised to sum N.
+    double hannSum = 0.0, hannSquares = 0.0;
+    for (int n = 0; n < block; ++n)
+    {
+        const double w = 0.5 - 0.5 * std::cos (2.0 * M_PI * n / (block - 1));
+        hannSum += w;
+        hannSquares += w * w;
+    }
+    const double windowSquares = hannSquares * (block / hannSum) * (block / hannSum);
+    const double variance = amplitude * amplitude / 3.0;
+    const double expected = 20.0 * std::log10 (std::sqrt (M_PI * variance * windowSquares) / block);
+
+    for (int i = 0; i < ReferenceCurveEngine::numPoints; ++i)
+        ASSERT_NEAR (ref.curve[(size_t) i], expected, 0.3) << ReferenceCurveEngine::frequencyOf (i) << " Hz";
+}
+
+TEST (ReferenceCurve, PinkNoiseFileFallsThreeDbPerOctave)
+{
+    constexpr double rate = 48000.0;
+    TempFolder temp;
+    const auto file = temp.file ("pink.wav");
+    writeWav (file, rate, {pinkNoise ((size_t) 400 * block, 99)});
+
+    ReferenceCurveEngine ref;
+    ASSERT_TRUE (ref.loadFile (file));
+    EXPECT_NEAR (slopePerOctave (ref, 50.0f, 10000.0f), -3.0, 0.5);
+    EXPECT_NEAR (slopePerOctave (ref, 100.0f, 1000.0f), -3.0, 0.5);
+    EXPECT_NEAR (slopePerOctave (ref, 1000.0f, 16000.0f), -3.0, 0.5);
+}
+
+TEST (ReferenceCurve, MeasuresTheFilesLoudnessLikeLibebur128)
+{
+    constexpr double rate = 44100.0;
+    TempFolder temp;
+    const auto file = temp.file ("tone.wav");
+    const auto left = testsignals::sine (rate, point1k, testsignals::dbToGain (-20.0), 10.0);
+    const auto right = testsignals::sine (rate, point3k, testsignals::dbToGain (-26.0), 10.0);
+    writeWav (file, rate, {left, right}, 24);
+
+    ReferenceCurveEngine ref;
+    ASSERT_TRUE (ref.loadFile (file));
+
+    const size_t analysed = (size_t) (left.size() / block) * block;
+    EXPECT_NEAR (ref.refLoudness, ebur128Integrated (rate, {left, right}, analysed), 0.1);
+    // The channel average halves each tone.
+    EXPECT_TRUE (showsTone (ref, 290, -26.02f));
+    EXPECT_TRUE (showsTone (ref, 371, -32.02f));
+}
+
+TEST (ReferenceCurve, EveryBasicFormatOpens)
+{
+    constexpr double rate = 48000.0;
+    TempFolder temp;
+    const auto tone = testsignals::sine (rate, point1k, testsignals::dbToGain (-20.0), 2.0);
+
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+    juce::OggVorbisAudioFormat ogg;
+    const std::pair<juce::AudioFormat*, const char*> formats[] = {{&wav, "Tone.WAV"}, {&aiff, "tone.aif"}, {&aiff, "tone.aiff"}, {&flac, "tone.flac"}, {&ogg, "tone.ogg"}};
+
+    for (const auto& [format, name] : formats)
+    {
+        const auto file = temp.file (name);
+        writeAudio (*format, file, rate, {tone, tone}, 16, format == &ogg ? 8 : 0);
+
+        ReferenceCurveEngine ref;
+        ASSERT_TRUE (ref.loadFile (file)) << name;
+        EXPECT_EQ (ref.name, file.getFileNameWithoutExtension());
+        EXPECT_TRUE (showsTone (ref, 290, -20.0f)) << name;
+        EXPECT_LT (peakBetween (ref, 3000.0f, 20000.0f), -70.0f) << name;
+        EXPECT_NEAR (ref.refLoudness, -20.0f, 0.5f) << name;
+    }
+}
+
+TEST (ReferenceCurve, Mp3FilesOpen)
+{
+    const juce::File fixtures (VARNEL_FIXTURES_DIR);
+
+    const auto toneFile = fixtures.getChildFile ("tone-1k-minus20dBFS-stereo-48k-12s.mp3");
+    ReferenceCurveEngine tone;
+    ASSERT_TRUE (tone.loadFile (toneFile));
+    EXPECT_EQ (tone.name, "tone-1k-minus20dBFS-stereo-48k-12s");
+    EXPECT_GT (peakBetween (tone, 950.0f, 1050.0f), peakBetween (tone, 2000.0f, 20000.0f) + 40.0f);
+
+    // The loudness of the decoded samples that were analysed, measured by libebur128.
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (toneFile));
+    ASSERT_NE (reader, nullptr);
+    const auto analysed = (size_t) (reader->lengthInSamples / block) * block;
+    juce::AudioBuffer<float> decoded (2, (int) analysed);
+    ASSERT_TRUE (reader->read (&decoded, 0, (int) analysed, 0, true, true));
+    const std::vector<std::vector<float>> channels {{decoded.getReadPointer (0), decoded.getReadPointer (0) + analysed},
+                                                    {decoded.getReadPointer (1), decoded.getReadPointer (1) + analysed}};
+    EXPECT_NEAR (tone.refLoudness, ebur128Integrated (reader->sampleRate, channels, analysed), 0.1);
+
+    ReferenceCurveEngine pink;
+    ASSERT_TRUE (pink.loadFile (fixtures.getChildFile ("pink-noise-44k1-10s.mp3")));
+    EXPECT_NEAR (slopePerOctave (pink, 50.0f, 10000.0f), -3.0, 0.5);
+}
+
+TEST (ReferenceCurve, NeedsOneWholeBlockAndAnalysesOnlyWholeBlocks)
+{
+    constexpr double rate = 48000.0;
+    TempFolder temp;
+    auto tone = testsignals::sine (rate, 1000.0, 0.5, 1.0);
+
+    const auto shortFile = temp.file ("short.wav");
+    writeWav (shortFile, rate, {std::vector<float> (tone.begin(), tone.begin() + block - 1)});
+    ReferenceCurveEngine ref;
+    ref.applyFactory (1, "Pink");
+    const auto before = ref.curve;
+    EXPECT_FALSE (ref.loadFile (shortFile));
+    EXPECT_EQ (ref.curve, before);
+    EXPECT_EQ (ref.name, "Pink");
+
+    // One block, then the same block followed by 8191 samples of loud noise that
+    // do not make a whole second block: both give the same curve.
+    const auto oneBlock = temp.file ("one.wav");
+    writeWav (oneBlock, rate, {std::vector<float> (tone.begin(), tone.begin() + block)});
+    ASSERT_TRUE (ref.loadFile (oneBlock));
+    const auto single = ref.curve;
+
+    auto longer = std::vector<float> (tone.begin(), tone.begin() + block);
+    testsignals::append (longer, testsignals::whiteNoise (rate, 0.9, (block - 1) / rate, 5));
+    longer.resize (2 * block - 1);
+    const auto almostTwo = temp.file ("almost-two.wav");
+    writeWav (almostTwo, rate, {longer});
+    ReferenceCurveEngine other;
+    ASSERT_TRUE (other.loadFile (almostTwo));
+    EXPECT_EQ (other.curve, single);
+}
+
+TEST (ReferenceCurve, ReadsAtMost6000Blocks)
+{
+    struct Case
+    {
+        juce::int64 length;
+        int blocks;
+    };
+
+    const Case cases[] = {
+        {(juce::int64) 28'800'000, 3515},       // ten minutes at 48 kHz
+        {(juce::int64) 6001 * block + 1, 6000}, // longer: stops at 6000
+    };
+
+    for (const auto& c : cases)
+    {
+        MadeUpReader reader (48000.0, 1, c.length);
+        ReferenceCurveEngine ref;
+        ASSERT_TRUE (ref.analyse (reader, "made up"));
+        EXPECT_EQ (reader.reads, c.blocks) << c.length;
+        EXPECT_TRUE (showsTone (ref, 290, -6.02f));
+    }
+}
+
+TEST (ReferenceCurve, AFailedReadKeepsTheBlocksBeforeIt)
+{
+    MadeUpReader whole (48000.0, 2, 3 * block);
+    ReferenceCurveEngine expected;
+    ASSERT_TRUE (expected.analyse (whole, "whole"));
+
+    MadeUpReader failing (48000.0, 2, 40 * block, 3);
+    ReferenceCurveEngine ref;
+    ASSERT_TRUE (ref.analyse (failing, "failing"));
+    EXPECT_EQ (failing.reads, 4) << "stops at the first failed read";
+    EXPECT_EQ (ref.curve, expected.curve);
+    EXPECT_EQ (ref.refLoudness, expected.refLoudness);
+
+    MadeUpReader broken (48000.0, 2, 40 * block, 0);
+    ReferenceCurveEngine untouched;
+    untouched.applyFactory (3, "Master");
+    const auto before = untouched.curve;
+    EXPECT_FALSE (untouched.analyse (broken, "broken"));
+    EXPECT_EQ (untouched.curve, before);
+    EXPECT_EQ (untouched.name, "Master");
+    EXPECT_TRUE (untouched.loaded);
+}
+
+TEST (ReferenceCurve, ImplausibleRatesAndChannelCountsAreRefused)
+{
+    struct Case
+    {
+        double rate;
+        int channels;
+        bool usable;
+    };
+
+    const Case cases[] = {
+        {8000.0, 1, true},
+        {768000.0, 1, true},
+        {44100.0, 64, true},
+        {7999.0, 1, false},
+        {768001.0, 1, false},
+        {2.0e9, 1, false},
+        {0.0, 1, false},
+        {std::numeric_limits<double>::quiet_NaN(), 1, false},
+        {std::numeric_limits<double>::infinity(), 1, false},
+        {48000.0, 0, false},
+        {48000.0, 65, false},
+        {48000.0, 65535, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        MadeUpReader reader (c.rate, c.channels, 2 * block);
+        ReferenceCurveEngine ref;
+        ref.applyFactory (1, "Pink");
+        const auto before = ref.curve;
+
+        EXPECT_EQ (ref.analyse (reader, "made up"), c.usable) << c.rate << " Hz, " << c.channels << " channels";
+        if (!c.usable)
+        {
+            EXPECT_EQ (reader.reads, 0);
+            EXPECT_EQ (ref.curve, before);
+            EXPECT_EQ (ref.name, "Pink");
+        }
+    }
+}
+
+/** The bytes of a PCM WAV header with the given fields, followed by payload bytes of silence. */
+juce::MemoryBlock wavBytes (int channels, uint32_t rate, int bits, uint32_t dataSize, size_t payload)
+{
+    juce::MemoryOutputStream out;
+    const auto blockAlign = (uint16_t) (channels * bits / 8);
+    out.write ("RIFF", 4);
+    out.writeInt ((int) (36 + payload));
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort (1);
+    out.writeShort ((short) (uint16_t) channels);
+    out.writeInt ((int) rate);
+    out.writeInt ((int) (rate * blockAlign));
+    out.writeShort ((short) blockAlign);
+    out.writeShort ((short) bits);
+    out.write ("data", 4);
+    out.writeInt ((int) dataSize);
+    out.writeRepeatedByte (0, payload);
+    return out.getMemoryBlock();
+}
+
+TEST (ReferenceCurve, HostileFilesChangeNothing)
+{
+    TempFolder temp;
+    const auto valid = temp.file ("valid.wav");
+    writeWav (valid, 48000.0, {testsignals::sine (48000.0, 1000.0, 0.5, 1.0)});
+    juce::MemoryBlock validBytes;
+    ASSERT_TRUE (valid.loadFileAsData (validBytes));
+
+    const auto text = juce::String::repeatedString ("This is a shopping list, not audio.\n", 40);
+    const std::pair<const char*, juce::MemoryBlock> files[] = {
+        {"text.wav", juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8())},
+        {"empty.wav", juce::MemoryBlock()},
+        {"truncated.wav", juce::MemoryBlock (validBytes.getData(), 30)},
+        {"gigahertz.wav", wavBytes (1, 2'000'000'000u, 16, 0x7ffffff0u, 65536)},
+        {"many-channels.wav", wavBytes (65535, 48000, 16, 0xfffffff0u, 65536)},
+        {"many-channels-24.wav", wavBytes (65535, 48000, 24, 0xfffffff0u, 65536)},
+        {"text.mp3", juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8())},
+        {"text.flac", juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8())},
+        {"text.ogg", juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8())},
+        {"text.aiff", juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8())},
+    };
+
+    for (const auto& [name, bytes] : files)
+    {
+        const auto file = temp.file (name);
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        ReferenceCurveEngine ref;
+        ref.applyFactory (1, "Pink");
+        const auto before = ref.curve;
+
+        EXPECT_FALSE (ref.loadFile (file)) << name;
+        EXPECT_EQ (ref.curve, before) << name;
+        EXPECT_EQ (ref.name, "Pink") << name;
+        EXPECT_EQ (ref.refLoudness, -1000.0f) << name;
+    }
+
+    ReferenceCurveEngine ref;
+    EXPECT_FALSE (ref.loadFile (temp.file ("missing.wav")));
+    EXPECT_FALSE (ref.loaded);
+}
+
+TEST (ReferenceCurve, NonFiniteSamplesCountAsSilence)
+{
+    TempFolder temp;
+    auto tone = testsignals::sine (48000.0, point1k, 0.5, (3 * block) / 48000.0);
+    tone.resize (3 * block);
+    auto poisoned = tone;
+    poisoned[100] = std::numeric_limits<float>::quiet_NaN();
+    poisoned[block + 7] = std::numeric_limits<float>::infinity();
+
+    const auto file = temp.file ("poisoned.wav");
+    writeWav (file, 48000.0, {poisoned}, 32);
+
+    ReferenceCurveEngine ref;
+    ASSERT_TRUE (ref.loadFile (file));
+    for (float v : ref.curve)
+        ASSERT_TRUE (std::isfinite (v) && v >= -120.0f);
+
+    EXPECT_TRUE (showsTone (ref, 290, -6.02f));
+}
+} // namespace
