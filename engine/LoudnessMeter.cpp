@@ -54,6 +54,25 @@ inline double finiteOrZero (float x) noexcept
     return std::isfinite (x) ? (double) x : 0.0;
 }
 
+/** Writes one energy into a window ring and keeps its running sum. Each turn
+    restarts the running sum from the ring's contents, so the rounding left
+    behind by a huge sample leaves with it. */
+inline void pushEnergy (std::vector<double>& ring, int length, int& pos, int& fill, double& sum, double& turnSum, double e) noexcept
+{
+    sum += e - ring[(size_t) pos];
+    ring[(size_t) pos] = e;
+    turnSum += e;
+
+    if (++pos == length)
+    {
+        pos = 0;
+        sum = std::exchange (turnSum, 0.0);
+    }
+
+    if (fill < length)
+        ++fill;
+}
+
 /** One transposed direct form II biquad step. */
 inline double biquad (const double* c, double* s, double x) noexcept
 {
@@ -199,29 +218,8 @@ void LoudnessMeter::process (const float* left, const float* right, int n) noexc
             e += yr * yr;
         }
 
-        momentarySum += e - momentaryRing[(size_t) momentaryPos];
-        momentaryRing[(size_t) momentaryPos] = e;
-        momentaryTurnSum += e;
-        if (++momentaryPos == momentaryLength)
-        {
-            // Each turn restarts the running sum from the ring's contents, so
-            // the rounding left behind by a huge sample leaves with it.
-            momentaryPos = 0;
-            momentarySum = std::exchange (momentaryTurnSum, 0.0);
-        }
-        if (momentaryFill < momentaryLength)
-            ++momentaryFill;
-
-        shortTermSum += e - shortTermRing[(size_t) shortTermPos];
-        shortTermRing[(size_t) shortTermPos] = e;
-        shortTermTurnSum += e;
-        if (++shortTermPos == shortTermLength)
-        {
-            shortTermPos = 0;
-            shortTermSum = std::exchange (shortTermTurnSum, 0.0);
-        }
-        if (shortTermFill < shortTermLength)
-            ++shortTermFill;
+        pushEnergy (momentaryRing, momentaryLength, momentaryPos, momentaryFill, momentarySum, momentaryTurnSum, e);
+        pushEnergy (shortTermRing, shortTermLength, shortTermPos, shortTermFill, shortTermSum, shortTermTurnSum, e);
 
         if (++momentaryHopCount >= hopLength)
         {
