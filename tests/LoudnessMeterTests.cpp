@@ -310,6 +310,16 @@ TEST (LoudnessMeterAgreement, MatchesLibebur128OnWhiteNoise)
     expectAgreementWithLibebur128 (48000.0, left, right, 1.0);
 }
 
+TEST (LoudnessMeterAgreement, MatchesLibebur128OnPinkNoise)
+{
+    auto left = testsignals::pinkNoise (48000 * 20, 3);
+    auto right = testsignals::pinkNoise (48000 * 20, 4);
+    for (auto& x : right)
+        x *= 0.5f;
+
+    expectAgreementWithLibebur128 (48000.0, left, right);
+}
+
 TEST (LoudnessMeterAgreement, MatchesLibebur128OnAMultiToneProgramme)
 {
     const std::vector<double> levels {-30.0, -18.0, -24.0, -12.0, -40.0, -20.0, -27.0, -15.0};

@@ -60,30 +60,6 @@ void writeWav (const juce::File& file, double rate, const std::vector<std::vecto
     writeAudio (wav, file, rate, channels, bits);
 }
 
-/** Pink noise from white noise through Paul Kellet's refined filter (within 0.05 dB of -3 dB/octave above 10 Hz). */
-std::vector<float> pinkNoise (size_t n, uint32_t seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> white (-1.0f, 1.0f);
-    double b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0;
-    std::vector<float> out (n);
-
-    for (auto& x : out)
-    {
-        const double w = white (rng);
-        b0 = 0.99886 * b0 + w * 0.0555179;
-        b1 = 0.99332 * b1 + w * 0.0750759;
-        b2 = 0.96900 * b2 + w * 0.1538520;
-        b3 = 0.86650 * b3 + w * 0.3104856;
-        b4 = 0.55000 * b4 + w * 0.5329522;
-        b5 = -0.7616 * b5 - w * 0.0168980;
-        x = (float) ((b0 + b1 + b2 + b3 + b4 + b5 + b6 + w * 0.5362) * 0.05);
-        b6 = w * 0.115926;
-    }
-
-    return out;
-}
-
 /** Least-squares slope of the curve in dB per octave between two frequencies. */
 double slopePerOctave (const ReferenceCurveEngine& ref, float lo, float hi)
 {
@@ -338,7 +314,7 @@ TEST (ReferenceCurve, PinkNoiseFileFallsThreeDbPerOctave)
     constexpr double rate = 48000.0;
     TempFolder temp;
     const auto file = temp.file ("pink.wav");
-    writeWav (file, rate, {pinkNoise ((size_t) 400 * block, 99)});
+    writeWav (file, rate, {testsignals::pinkNoise ((size_t) 400 * block, 99)});
 
     ReferenceCurveEngine ref;
     ASSERT_TRUE (ref.loadFile (file));

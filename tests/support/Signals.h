@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -23,6 +24,9 @@ std::vector<float> steppedSine (double sampleRate, double frequency, const std::
 /** Raises the first `length` samples from silence with a raised-cosine ramp,
     so that the signal does not start with a step. */
 void fadeIn (std::vector<float>& signal, size_t length);
+
+/** Pink noise (-3 dB per octave within 0.05 dB above 10 Hz), reproducible from the seed. */
+std::vector<float> pinkNoise (size_t n, uint32_t seed);
 
 /** Appends b to a. */
 void append (std::vector<float>& a, const std::vector<float>& b);
