@@ -179,11 +179,11 @@ private:
         if (!connection->complete (pa_context_get_sink_info_by_name (connection->context, "@DEFAULT_SINK@", Monitor::onSinkInfo, &monitor), deadline) || monitor.source.empty() || monitor.rate == 0)
             return false;
 
-        const pa_sample_spec spec {PA_SAMPLE_FLOAT32NE, monitor.rate, 2};
+        const pa_sample_spec format {PA_SAMPLE_FLOAT32NE, monitor.rate, 2};
         pa_channel_map map;
         pa_channel_map_init_stereo (&map);
 
-        stream = pa_stream_new (connection->context, "Varnel System Audio", &spec, &map);
+        stream = pa_stream_new (connection->context, "Varnel System Audio", &format, &map);
         if (stream == nullptr)
             return false;
 
@@ -192,7 +192,7 @@ private:
         attributes.tlength = (uint32_t) -1;
         attributes.prebuf = (uint32_t) -1;
         attributes.minreq = (uint32_t) -1;
-        attributes.fragsize = (uint32_t) pa_usec_to_bytes (fragmentMicroseconds, &spec);
+        attributes.fragsize = (uint32_t) pa_usec_to_bytes (fragmentMicroseconds, &format);
 
         if (pa_stream_connect_record (stream, monitor.source.c_str(), &attributes, PA_STREAM_ADJUST_LATENCY) < 0)
             return false;
