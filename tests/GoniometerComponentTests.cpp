@@ -1,12 +1,11 @@
-#include "engine/PluginProcessor.h"
 #include "style/Theme.h"
+#include "support/ProcessorFixture.h"
 #include "support/Signals.h"
 #include "views/GoniometerComponent.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -14,36 +13,13 @@
 
 namespace
 {
-class Goniometer : public ::testing::Test
+class Goniometer : public ProcessorFixture
 {
 protected:
     void SetUp() override
     {
-        if (const char* previous = std::getenv ("HOME"))
-            savedHome = previous;
-
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("varnel-gonio-home", "");
-        ASSERT_TRUE (home.createDirectory());
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-
-        Theme::applyPalette (Theme::paletteFor (0));
-        processor = std::make_unique<VarnelAudioProcessor>();
+        ASSERT_NO_FATAL_FAILURE (ProcessorFixture::SetUp());
         gonio = std::make_unique<GoniometerComponent> (*processor);
-    }
-
-    void TearDown() override
-    {
-        gonio.reset();
-        processor.reset();
-        setenv ("HOME", savedHome.c_str(), 1);
-        home.deleteRecursively();
-    }
-
-    void set (const char* id, float value)
-    {
-        auto* p = processor->apvts.getParameter (id);
-        ASSERT_NE (p, nullptr) << id;
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
     }
 
     /** Fills the whole analysis window with one stereo pair pattern. */
@@ -59,10 +35,6 @@ protected:
         processor->ring.write (l.data(), r.data(), (int) l.size());
     }
 
-    juce::ScopedJuceInitialiser_GUI juceInit;
-    std::string savedHome;
-    juce::File home;
-    std::unique_ptr<VarnelAudioProcessor> processor;
     std::unique_ptr<GoniometerComponent> gonio;
 };
 

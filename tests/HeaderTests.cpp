@@ -5,6 +5,7 @@
 
 #include "support/ColourProbes.h"
 #include "support/FakeCaptureBackend.h"
+#include "support/MakeProcessor.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -21,14 +22,6 @@ class HeaderTest : public ::testing::Test
 protected:
     HeaderTest() { Theme::applyPalette (Theme::paletteFor (0)); }
     ~HeaderTest() override { Theme::applyPalette (Theme::paletteFor (0)); }
-
-    static std::unique_ptr<VarnelAudioProcessor> makeProcessor (juce::AudioProcessor::WrapperType type)
-    {
-        juce::AudioProcessor::setTypeOfNextNewPlugin (type);
-        auto p = std::make_unique<VarnelAudioProcessor>();
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-        return p;
-    }
 
     juce::ScopedJuceInitialiser_GUI juceInit;
     TemporaryHome home;

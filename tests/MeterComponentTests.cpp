@@ -1,5 +1,5 @@
-#include "engine/PluginProcessor.h"
 #include "style/Theme.h"
+#include "support/ProcessorFixture.h"
 #include "views/ColorMap.h"
 #include "views/MeterComponent.h"
 
@@ -13,37 +13,14 @@
 
 namespace
 {
-class Meter : public ::testing::Test
+class Meter : public ProcessorFixture
 {
 protected:
     void SetUp() override
     {
-        if (const char* previous = std::getenv ("HOME"))
-            savedHome = previous;
-
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("varnel-meter-home", "");
-        ASSERT_TRUE (home.createDirectory());
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-
-        Theme::applyPalette (Theme::paletteFor (0));
-        processor = std::make_unique<VarnelAudioProcessor>();
+        ASSERT_NO_FATAL_FAILURE (ProcessorFixture::SetUp());
         processor->prepareToPlay (48000.0, blockSize);
         meter = std::make_unique<MeterComponent> (*processor);
-    }
-
-    void TearDown() override
-    {
-        meter.reset();
-        processor.reset();
-        setenv ("HOME", savedHome.c_str(), 1);
-        home.deleteRecursively();
-    }
-
-    void set (const char* id, float value)
-    {
-        auto* p = processor->apvts.getParameter (id);
-        ASSERT_NE (p, nullptr) << id;
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
     }
 
     /** Runs blocks of the full-scale fs/4 sine at phase 0 (0, 1, 0, -1) in both
@@ -72,10 +49,6 @@ protected:
     }
 
     static constexpr int blockSize = 512;
-    juce::ScopedJuceInitialiser_GUI juceInit;
-    std::string savedHome;
-    juce::File home;
-    std::unique_ptr<VarnelAudioProcessor> processor;
     std::unique_ptr<MeterComponent> meter;
     juce::AudioBuffer<float> block {2, blockSize};
     juce::MidiBuffer midi;

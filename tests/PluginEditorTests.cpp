@@ -1,6 +1,7 @@
 #include "editor/PluginEditor.h"
 #include "engine/ThemePreference.h"
 #include "support/DesktopWindows.h"
+#include "support/EditorDefaults.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -34,11 +35,7 @@ class PluginEditor : public ::testing::Test
 protected:
     void SetUp() override
     {
-        for (const char* name : {"MORVEL_UI_SCALE", "VARNEL_THEME", "VARNEL_PRESET"})
-            unsetenv (name);
-
-        ThemePreference::current = -1;
-        Theme::applyPalette (Theme::paletteFor (0));
+        resetEditorDefaults();
         processor = std::make_unique<VarnelAudioProcessor>();
     }
 

@@ -1,5 +1,5 @@
-#include "engine/PluginProcessor.h"
 #include "style/Theme.h"
+#include "support/ProcessorFixture.h"
 #include "support/Signals.h"
 #include "views/ColorMap.h"
 #include "views/ScopeComponent.h"
@@ -14,36 +14,13 @@
 
 namespace
 {
-class Scope : public ::testing::Test
+class Scope : public ProcessorFixture
 {
 protected:
     void SetUp() override
     {
-        if (const char* previous = std::getenv ("HOME"))
-            savedHome = previous;
-
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("varnel-scope-home", "");
-        ASSERT_TRUE (home.createDirectory());
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-
-        Theme::applyPalette (Theme::paletteFor (0));
-        processor = std::make_unique<VarnelAudioProcessor>();
+        ASSERT_NO_FATAL_FAILURE (ProcessorFixture::SetUp());
         scope = std::make_unique<ScopeComponent> (*processor);
-    }
-
-    void TearDown() override
-    {
-        scope.reset();
-        processor.reset();
-        setenv ("HOME", savedHome.c_str(), 1);
-        home.deleteRecursively();
-    }
-
-    void set (const char* id, float value)
-    {
-        auto* p = processor->apvts.getParameter (id);
-        ASSERT_NE (p, nullptr) << id;
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
     }
 
     void write (const std::vector<float>& samples)
@@ -66,10 +43,6 @@ protected:
         ASSERT_EQ (scope->imageW, 100);
     }
 
-    juce::ScopedJuceInitialiser_GUI juceInit;
-    std::string savedHome;
-    juce::File home;
-    std::unique_ptr<VarnelAudioProcessor> processor;
     std::unique_ptr<ScopeComponent> scope;
 };
 

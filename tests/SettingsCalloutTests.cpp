@@ -3,16 +3,16 @@
 #include "editor/SettingsCallout.h"
 #include "editor/SettingsTabs.h"
 #include "editor/ToggleSwitch.h"
-#include "engine/ThemePreference.h"
 
 #include "support/ColourProbes.h"
 #include "support/DesktopWindows.h"
+#include "support/EditorDefaults.h"
 #include "support/FakeCaptureBackend.h"
+#include "support/MakeProcessor.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 
 namespace
@@ -23,14 +23,7 @@ const bool windowsAllowed = (desktopwindows::allowWithoutWindowManager(), true);
 class SettingsCalloutTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        for (const char* name : {"MORVEL_UI_SCALE", "VARNEL_THEME", "VARNEL_PRESET"})
-            unsetenv (name);
-
-        ThemePreference::current = -1;
-        Theme::applyPalette (Theme::paletteFor (0));
-    }
+    void SetUp() override { resetEditorDefaults(); }
 
     void TearDown() override
     {
@@ -41,10 +34,7 @@ protected:
 
     VarnelAudioProcessorEditor& open (juce::AudioProcessor::WrapperType type = juce::AudioProcessor::wrapperType_Undefined)
     {
-        juce::AudioProcessor::setTypeOfNextNewPlugin (type);
-        processor = std::make_unique<VarnelAudioProcessor>();
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-
+        processor = makeProcessor (type);
         editor = std::make_unique<VarnelAudioProcessorEditor> (*processor);
         editor->setTopLeftPosition (200, 100);
         return *editor;

@@ -1,107 +1,16 @@
 #include "engine/PluginProcessor.h"
+#include "support/AllocationCounter.h"
 #include "support/Signals.h"
 #include "support/TemporaryHome.h"
 #include "views/SpectrumComponent.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstddef>
-#include <cstdlib>
 #include <memory>
 
-// This executable replaces malloc's family (and so operator new) with versions
-// that count the calls made on the measuring thread inside a Region. Under a
-// sanitizer, which brings its own allocator, nothing is replaced and the
-// tests are skipped.
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define VARNEL_COUNT_ALLOCATIONS 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define VARNEL_COUNT_ALLOCATIONS 0
-#endif
-#endif
-
-#ifndef VARNEL_COUNT_ALLOCATIONS
-#define VARNEL_COUNT_ALLOCATIONS 1
-#endif
-
-namespace
-{
-thread_local bool measuring = false;
-thread_local int counted = 0;
-
-/** Counts the current thread's allocations while alive. */
-struct Region
-{
-    Region() noexcept
-    {
-        counted = 0;
-        measuring = true;
-    }
-
-    ~Region() { measuring = false; }
-
-    int allocations() const noexcept { return counted; }
-};
-} // namespace
-
-#if VARNEL_COUNT_ALLOCATIONS
-namespace
-{
-void note() noexcept
-{
-    if (measuring)
-        ++counted;
-}
-} // namespace
-
-extern "C"
-{
-    void* __libc_malloc (size_t);
-    void* __libc_calloc (size_t, size_t);
-    void* __libc_realloc (void*, size_t);
-    void* __libc_memalign (size_t, size_t);
-
-    void* malloc (size_t size) noexcept
-    {
-        note();
-        return __libc_malloc (size);
-    }
-
-    void* calloc (size_t count, size_t size) noexcept
-    {
-        note();
-        return __libc_calloc (count, size);
-    }
-
-    void* realloc (void* p, size_t size) noexcept
-    {
-        note();
-        return __libc_realloc (p, size);
-    }
-
-    void* memalign (size_t alignment, size_t size) noexcept
-    {
-        note();
-        return __libc_memalign (alignment, size);
-    }
-
-    void* aligned_alloc (size_t alignment, size_t size) noexcept
-    {
-        note();
-        return __libc_memalign (alignment, size);
-    }
-
-    int posix_memalign (void** p, size_t alignment, size_t size) noexcept
-    {
-        note();
-        *p = __libc_memalign (alignment, size);
-        return *p != nullptr ? 0 : ENOMEM;
-    }
-}
-#endif
+// Allocations are counted by replacing this executable's allocation
+// functions (support/AllocationCounter.h). Under a sanitizer, which brings
+// its own allocator, nothing is replaced and the tests are skipped.
 
 namespace
 {
@@ -139,10 +48,12 @@ protected:
     int allocationsOfLaterFrames()
     {
         view->refresh();
-        Region region;
-        for (int i = 0; i < 5; ++i)
-            view->refresh();
-        return region.allocations();
+        {
+            MeasuredRegion region;
+            for (int i = 0; i < 5; ++i)
+                view->refresh();
+        }
+        return allocations.load();
     }
 
     juce::ScopedJuceInitialiser_GUI juceInit;

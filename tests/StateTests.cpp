@@ -3,6 +3,7 @@
 #include "engine/VarnelState.h"
 
 #include "support/FakeCaptureBackend.h"
+#include "support/MakeProcessor.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -78,14 +79,6 @@ std::vector<double> layoutOf (VarnelAudioProcessor& p)
 class StateTest : public ::testing::Test
 {
 protected:
-    std::unique_ptr<VarnelAudioProcessor> makeProcessor (WrapperType type)
-    {
-        juce::AudioProcessor::setTypeOfNextNewPlugin (type);
-        auto p = std::make_unique<VarnelAudioProcessor>();
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-        return p;
-    }
-
     juce::ScopedJuceInitialiser_GUI juceInit;
     TemporaryHome home;
     FakeCaptureBackend capture;

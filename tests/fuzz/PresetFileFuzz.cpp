@@ -3,29 +3,19 @@
 // the layout within its limits, every parameter finite, and a resolved
 // preset file directly inside the presets folder.
 
+#include "FuzzChecks.h"
+
 #include "engine/PluginProcessor.h"
 #include "engine/PresetManager.h"
-#include "engine/VarnelState.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
+
+using namespace fuzzchecks;
 
 namespace
 {
-void check (bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-template <typename Type>
-void checkWithin (Type value, const VarnelState::Limits<Type>& limits)
-{
-    check (value >= limits.lowest && value <= limits.highest);
-}
-
 struct Instance
 {
     Instance()
@@ -52,9 +42,7 @@ Instance& instance()
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     // The presets folder lies in the home folder: never the real one.
-    const auto home = juce::File::createTempFile ("home");
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    useTemporaryHome();
     return 0;
 }
 
@@ -68,10 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     check (p.apvts.getRawParameterValue ("theme")->load() == 2.0f);
     check (p.apvts.getRawParameterValue ("staticColor")->load() == 1.0f);
     check (p.uiW == 1200 && p.uiH == 660 && p.uiCompact == 0);
-    checkWithin (p.uiMeterW.load(), VarnelState::meterWidth);
-    checkWithin (p.uiFracSpec.load(), VarnelState::specFraction);
-    checkWithin (p.uiFracScope.load(), VarnelState::scopeFraction);
-    checkWithin (p.uiFracSg.load(), VarnelState::spectrogramFraction);
+    checkPanesWithinLimits (p);
 
     for (auto* param : p.getParameters())
         check (std::isfinite (param->getValue()));

@@ -2,29 +2,20 @@
 // must stay within its limits, every parameter finite, and whatever is then
 // saved must restore again to the same values.
 
+#include "FuzzChecks.h"
+
 #include "engine/PluginProcessor.h"
 #include "engine/VarnelState.h"
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <limits>
 #include <vector>
 
+using namespace fuzzchecks;
+
 namespace
 {
-void check (bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-template <typename Type>
-void checkWithin (Type value, const VarnelState::Limits<Type>& limits)
-{
-    check (value >= limits.lowest && value <= limits.highest);
-}
-
 struct Instance
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
@@ -64,9 +55,7 @@ juce::MemoryBlock saved (VarnelAudioProcessor& p)
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     // The theme preference is read on every restore: never from the real home.
-    const auto home = juce::File::createTempFile ("home");
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    useTemporaryHome();
     return 0;
 }
 
@@ -80,10 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     checkWithin (p.uiW.load(), VarnelState::suiteWindow.width);
     checkWithin (p.uiH.load(), VarnelState::suiteWindow.height);
-    checkWithin (p.uiMeterW.load(), VarnelState::meterWidth);
-    checkWithin (p.uiFracSpec.load(), VarnelState::specFraction);
-    checkWithin (p.uiFracScope.load(), VarnelState::scopeFraction);
-    checkWithin (p.uiFracSg.load(), VarnelState::spectrogramFraction);
+    checkPanesWithinLimits (p);
     check (p.uiCompact == 0 || p.uiCompact == 1);
 
     for (const auto value : valuesOf (p))

@@ -1,0 +1,43 @@
+#pragma once
+
+// What the fuzz targets share: checks that stop the run on a broken
+// invariant (libFuzzer then keeps the input that broke it), and a home
+// folder of their own.
+
+#include "engine/PluginProcessor.h"
+#include "engine/VarnelState.h"
+
+#include <cstdlib>
+
+namespace fuzzchecks
+{
+inline void check (bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+template <typename Type>
+void checkWithin (Type value, const VarnelState::Limits<Type>& limits)
+{
+    check (value >= limits.lowest && value <= limits.highest);
+}
+
+/** The meter width and the pane fractions lie within their limits. */
+inline void checkPanesWithinLimits (const VarnelAudioProcessor& p)
+{
+    checkWithin (p.uiMeterW.load(), VarnelState::meterWidth);
+    checkWithin (p.uiFracSpec.load(), VarnelState::specFraction);
+    checkWithin (p.uiFracScope.load(), VarnelState::scopeFraction);
+    checkWithin (p.uiFracSg.load(), VarnelState::spectrogramFraction);
+}
+
+/** Points HOME at a new temporary folder for the rest of the run, so that
+    nothing a target reads or writes there is the real home's. */
+inline void useTemporaryHome()
+{
+    const auto home = juce::File::createTempFile ("home");
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+}
+} // namespace fuzzchecks
