@@ -3,6 +3,8 @@
 
 function(varnel_add_standalone target)
     cmake_parse_arguments(ARG "" "PRODUCT_NAME;PLUGIN_CODE" "" ${ARGN})
+    math(EXPR version_code "(${PROJECT_VERSION_MAJOR} << 16) | (${PROJECT_VERSION_MINOR} << 8) | ${PROJECT_VERSION_PATCH}"
+         OUTPUT_FORMAT HEXADECIMAL)
     add_executable(${target}
         ${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_Standalone.cpp
         ${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_utils.cpp)
@@ -15,7 +17,7 @@ function(varnel_add_standalone target)
         JucePlugin_ManufacturerCode=0x4d6f7276
         JucePlugin_PluginCode=${ARG_PLUGIN_CODE}
         JucePlugin_VersionString="${PROJECT_VERSION}"
-        JucePlugin_VersionCode=0x001800
+        JucePlugin_VersionCode=${version_code}
         JucePlugin_IsSynth=0
         JucePlugin_WantsMidiInput=0
         JucePlugin_ProducesMidiOutput=0

@@ -175,15 +175,16 @@ void LoudnessMeter::prepare (double sampleRate)
 
     momentary = -100.0f;
     shortTerm = -100.0f;
-    integrated = -100.0f;
-    maxMomentary = -100.0f;
-    maxShortTerm = -100.0f;
-    truePeakMax = 0.0f;
-    loudnessRange = 0.0f;
-    gatedBlocks = 0;
+    clearReadings();
 }
 
 void LoudnessMeter::requestReset() noexcept
+{
+    clearReadings();
+    resetRequested = true;
+}
+
+void LoudnessMeter::clearReadings() noexcept
 {
     integrated = -100.0f;
     maxMomentary = -100.0f;
@@ -191,7 +192,6 @@ void LoudnessMeter::requestReset() noexcept
     truePeakMax = 0.0f;
     loudnessRange = 0.0f;
     gatedBlocks = 0;
-    resetRequested = true;
 }
 
 void LoudnessMeter::process (const float* left, const float* right, int n) noexcept

@@ -64,6 +64,9 @@ public:
     int hopLength = 1, shortTermHop = 1;
 
 private:
+    /** Publishes the statistics' starting values; momentary and short-term stay. */
+    void clearReadings() noexcept;
+
     void updateTruePeak (double* history, double sample) noexcept;
     void integratedStep() noexcept;
     void rangeStep() noexcept;

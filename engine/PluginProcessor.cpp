@@ -112,11 +112,8 @@ VarnelAudioProcessor::VarnelAudioProcessor() :
     dimAmount (apvts.getRawParameterValue ("dimAmount")),
     channelMode (apvts.getRawParameterValue ("channelMode"))
 {
-    apvts.state.setProperty ("stateSchema", 2, nullptr);
-
-    if (const int theme = ThemePreference::load(); theme >= 0)
-        if (auto* p = apvts.getParameter ("theme"))
-            p->setValueNotifyingHost (p->convertTo0to1 ((float) theme));
+    apvts.state.setProperty (VarnelState::schemaProperty, VarnelState::currentSchema, nullptr);
+    applyThemePreference();
 
     ring.prepare (defaultRingSize);
     loudness.prepare (48000.0);
@@ -130,6 +127,13 @@ VarnelAudioProcessor::~VarnelAudioProcessor()
 {
     // The capture thread uses the members below; it ends before any of them.
     capture.reset();
+}
+
+void VarnelAudioProcessor::applyThemePreference()
+{
+    if (const int theme = ThemePreference::load(); theme >= 0)
+        if (auto* p = apvts.getParameter ("theme"))
+            p->setValueNotifyingHost (p->convertTo0to1 ((float) theme));
 }
 
 const juce::String VarnelAudioProcessor::getName() const
@@ -227,21 +231,22 @@ void VarnelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         float* l = buffer.getWritePointer (0);
         float* r = buffer.getWritePointer (1);
 
-        for (int i = 0; i < n; ++i)
+        switch (mode)
         {
-            switch (mode)
-            {
-                case 1: l[i] = r[i] = (l[i] + r[i]) * 0.5f; break;
-                case 2:
+            case 1: // Mid
+                for (int i = 0; i < n; ++i)
+                    l[i] = r[i] = (l[i] + r[i]) * 0.5f;
+                break;
+            case 2: // Side
+                for (int i = 0; i < n; ++i)
                 {
                     const float s = (l[i] - r[i]) * 0.5f;
                     l[i] = s;
                     r[i] = -s;
-                    break;
                 }
-                case 3: r[i] = l[i]; break;
-                default: l[i] = r[i]; break;
-            }
+                break;
+            case 3: juce::FloatVectorOperations::copy (r, l, n); break;  // Left
+            default: juce::FloatVectorOperations::copy (l, r, n); break; // Right
         }
     }
 
@@ -291,9 +296,7 @@ void VarnelAudioProcessor::setStateInformation (const void* data, int sizeInByte
     VarnelState::replaceState (apvts, *xml);
 
     // The shared theme preference wins over the theme saved with the state.
-    if (const int theme = ThemePreference::load(); theme >= 0)
-        if (auto* p = apvts.getParameter ("theme"))
-            p->setValueNotifyingHost (p->convertTo0to1 ((float) theme));
+    applyThemePreference();
 
     if (wrapperType == wrapperType_Standalone)
         setSystemAudio (VarnelState::readSwitch (apvts.state, "sysAudio", true));

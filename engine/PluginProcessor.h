@@ -80,6 +80,9 @@ public:
     std::unique_ptr<SystemAudioCapture> capture;
 
 private:
+    /** Sets the "theme" parameter to the shared theme preference, when one is stored. */
+    void applyThemePreference();
+
     /** Writes one block of the analysed signal into the ring, meter and peaks. */
     void feedAnalysis (const float* left, const float* right, int n) noexcept;
 

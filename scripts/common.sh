@@ -43,7 +43,9 @@ varnel_build() {
     cmake -S "$VARNEL_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
     local log="$dir/build.log"
     if ! cmake --build "$dir" -j "$(nproc)" "${targets[@]}" >"$log" 2>&1; then
-        grep -E -A5 "error|FAILED" "$log" | head -n 80
+        # Without "|| true", pipefail would end the script here, before the
+        # log is named, when grep finds nothing or head closes the pipe.
+        grep -E -A5 "error|FAILED" "$log" | head -n 80 || true
         echo "Build failed; the full log is $log"
         return 1
     fi

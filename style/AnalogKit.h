@@ -165,16 +165,7 @@ inline void lampTinted (juce::Graphics& g, juce::Point<float> centre, float radi
     g.drawEllipse (centre.x - bezel, centre.y - bezel, 2.0f * bezel, 2.0f * bezel, 0.8f);
 
     if (lit)
-    {
-        const juce::uint8 alphas[] {22, 45, 67};
-        const float spreads[] {1.275f, 0.85f, 0.425f};
-
-        for (int i = 0; i < 3; ++i)
-        {
-            g.setColour (glow.withAlpha (alphas[i]));
-            StyleKit::fillCircle (g, centre, r + spreads[i] * r);
-        }
-    }
+        StyleKit::fillHalos (g, centre, r, r, glow, {22, 45, 67});
 
     g.setColour (lit ? core : Theme::grid);
     StyleKit::fillCircle (g, centre, 0.55f * r);

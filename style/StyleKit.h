@@ -128,6 +128,22 @@ inline void fillCircle (juce::Graphics& g, juce::Point<float> centre, float radi
     g.fillEllipse (centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius);
 }
 
+/**
+    Three soft halos around a point, widest first: circles of radius
+    base + 0.75, 0.5 and 0.25 of 1.7 units, in the colour at the three alphas.
+*/
+inline void fillHalos (juce::Graphics& g, juce::Point<float> centre, float base, float unit, juce::Colour colour,
+                       const juce::uint8 (&alphas)[3])
+{
+    const float spreads[] {1.275f, 0.85f, 0.425f};
+
+    for (int i = 0; i < 3; ++i)
+    {
+        g.setColour (colour.withAlpha (alphas[i]));
+        fillCircle (g, centre, base + spreads[i] * unit);
+    }
+}
+
 /** Draws one flat knob: ticks, track, body, value arc with its glow, and pointer. */
 inline void drawKnobDigital (juce::Graphics& g, const Rotary& r, const DigitalInk& ink)
 {
@@ -179,16 +195,7 @@ inline void drawKnobDigital (juce::Graphics& g, const Rotary& r, const DigitalIn
     const auto tip = pointAt (r.centre, r.valueAngle, 0.9f * rings.body);
 
     if (ink.glowDot && r.active)
-    {
-        const juce::uint8 alphas[] {16, 32, 48};
-        const float spreads[] {1.275f, 0.85f, 0.425f};
-
-        for (int i = 0; i < 3; ++i)
-        {
-            g.setColour (ink.glow.withAlpha (alphas[i]));
-            fillCircle (g, tip, 0.5f * tw + spreads[i] * tw);
-        }
-    }
+        fillHalos (g, tip, 0.5f * tw, tw, ink.glow, {16, 32, 48});
 
     g.setColour (ink.pointer);
     g.drawLine ({pointAt (r.centre, r.valueAngle, 0.4f * rings.body), tip}, std::max (0.85f * tw, 1.8f));
