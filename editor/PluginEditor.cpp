@@ -358,7 +358,8 @@ void VarnelAudioProcessorEditor::applyPresetLayout()
 void VarnelAudioProcessorEditor::paint (juce::Graphics& g)
 {
     const int w = getWidth(), h = getHeight();
-    HeaderPainter::paintBackground (g, w, h);
+    background.paint (g, w, h, {(double) Theme::generation}, [w, h] (juce::Graphics& layer)
+                      { HeaderPainter::paintBackground (layer, w, h); });
 
     if (compact)
     {

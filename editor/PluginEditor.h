@@ -8,6 +8,7 @@
 #include "../style/Theme.h"
 #include "../style/VarnelLookAndFeel.h"
 #include "../views/GoniometerComponent.h"
+#include "../views/LayerCache.h"
 #include "../views/MeterComponent.h"
 #include "../views/ScopeComponent.h"
 #include "../views/SpectrumComponent.h"
@@ -175,6 +176,9 @@ private:
     void easeChannelControl();
     void updateCaptureState();
     void showPresetName();
+
+    /** The window's background, redrawn only for a new size, scale or palette. */
+    LayerCache background;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VarnelAudioProcessorEditor)
 };

@@ -214,7 +214,7 @@ void GoniometerComponent::updatePolarBins()
 //==============================================================================
 void GoniometerComponent::paint (juce::Graphics& g)
 {
-    Theme::drawPanel (g, getLocalBounds().toFloat(), "Goniometer");
+    panel.draw (g, getWidth(), getHeight(), "Goniometer");
 
     const auto layout = layoutFor ((float) getWidth(), (float) getHeight());
 

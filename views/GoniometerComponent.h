@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../engine/PluginProcessor.h"
+#include "PanelCache.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -91,6 +92,7 @@ private:
     void drawCorrelationMeter (juce::Graphics&, const Layout&) const;
 
     juce::Rectangle<int> ink; // holds every pixel of image that is not transparent
+    PanelCache panel;
 
     std::atomic<float>& gainParam;
     std::atomic<float>& modeParam;

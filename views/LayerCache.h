@@ -4,17 +4,30 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
 
 /**
     A picture of something a view draws every frame but that rarely changes,
     such as its panel and grid. The picture is drawn at the device's pixel
     scale and redrawn only when the size, the scale or the caller's key
-    changes; otherwise each frame just copies it.
+    changes; otherwise each frame just copies it. A picture that changes at
+    every paint is drawn directly, so it costs no more than without the cache.
 
-    At a scale of 1 the copy is split: the rows' opaque spans are copied from
-    an opaque (RGB) version of the picture, which is much cheaper than
-    blending, and only the translucent rest (such as rounded corners) is
-    blended. Both give the same pixels.
+    The copy lands on whole device pixels only when the context maps the
+    origin to one, with a plain scale (as a component's paint has at any
+    display or window scale, wherever the component sits in whole device
+    pixels). For any other mapping, such as a fractional device offset or a
+    rotation, and for contexts other than JUCE's software renderer, whose
+    mapping cannot be read, the picture is drawn directly instead.
+
+    At a scale of 1 the copy is split: the largest block of rows that are
+    opaque over the same span is copied from an opaque (RGB) version of the
+    picture, which is much cheaper than blending, and only the rest, such as
+    rounded corners, is blended. Both give the same pixels. At other scales
+    the picture is copied whole, from the opaque version when it is opaque
+    throughout.
 
     Message thread only.
 */
@@ -26,103 +39,174 @@ public:
 
     /**
         Draws the layer of width x height logical pixels at the origin of g,
-        calling draw (a callable taking juce::Graphics&) to redraw it first
-        when the key or the size changed.
+        from the kept picture when it has the same key, size and scale, and
+        otherwise by calling draw (a callable taking juce::Graphics&), which
+        draws the layer at the origin of the context it is given.
     */
     template <typename Draw>
     void paint (juce::Graphics& g, int width, int height, const Key& key, Draw&& draw)
     {
-        const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-        const int w = (int) std::ceil ((float) width * scale), h = (int) std::ceil ((float) height * scale);
-        if (w <= 0 || h <= 0)
-            return;
-
-        if (!image.isValid() || image.getWidth() != w || image.getHeight() != h)
+        const auto deviceScale = wholePixelScale (g);
+        if (!deviceScale)
         {
-            image = juce::Image (juce::Image::ARGB, w, h, false);
-            valid = false;
+            draw (g);
+            return;
         }
 
-        if (!valid || key != drawnKey || scale != drawnScale)
+        const float scale = *deviceScale;
+        const Picture wanted {key, (int) std::ceil ((float) width * scale), (int) std::ceil ((float) height * scale), scale};
+        if (wanted.width <= 0 || wanted.height <= 0)
+            return;
+
+        const auto previous = std::exchange (requested, wanted);
+
+        if (!(wanted == drawn))
         {
-            image.clear (image.getBounds());
+            // One that changes at every paint, as during a cross-fade, is
+            // drawn directly: it is kept once it holds still for two paints.
+            if (!(wanted == previous))
+            {
+                draw (g);
+                return;
+            }
+
+            image = juce::Image (juce::Image::ARGB, wanted.width, wanted.height, true);
             {
                 juce::Graphics layer (image);
                 layer.addTransform (juce::AffineTransform::scale (scale));
                 draw (layer);
             }
 
-            drawnKey = key;
-            drawnScale = scale;
-            valid = true;
+            drawn = wanted;
             splitOpaque();
         }
 
-        if (scale != 1.0f)
+        if (scale == 1.0f)
         {
-            g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale));
-            return;
+            for (const auto& piece : pieces)
+                g.drawImageAt (piece.image, piece.x, piece.y);
         }
-
-        if (!opaqueArea.isEmpty())
+        else
         {
-            juce::Graphics::ScopedSaveState state (g);
-            g.reduceClipRegion (opaqueArea);
-            g.drawImageAt (opaque, 0, 0);
-        }
-
-        if (!translucentArea.isEmpty())
-        {
-            juce::Graphics::ScopedSaveState state (g);
-            g.reduceClipRegion (translucentArea);
-            g.drawImageAt (image, 0, 0);
+            // Drawn whole, at the origin, the picture lands exactly on the device pixels.
+            const auto& whole = pieces.size() == 1 ? pieces.front().image : image;
+            g.drawImageTransformed (whole, juce::AffineTransform::scale (1.0f / scale));
         }
     }
 
 private:
-    /** Finds each row's opaque span between its translucent ends. */
-    void splitOpaque()
+    /**
+        The device pixels per unit of g when g is JUCE's software renderer and
+        maps its origin to a whole device pixel with a plain, positive scale;
+        nothing otherwise.
+    */
+    static std::optional<float> wholePixelScale (juce::Graphics& g)
     {
-        opaqueArea.clear();
-        translucentArea.clear();
+        const auto t = SoftwareTransform::of (g.getInternalContext());
+        if (!t || t->mat01 != 0.0f || t->mat10 != 0.0f || t->mat00 != t->mat11 || !(t->mat00 > 0.0f))
+            return std::nullopt;
 
-        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
-        const auto alphaAt = [&pixels] (int x, int y)
-        { return pixels.getPixelColour (x, y).getAlpha(); };
+        if (t->mat02 != std::round (t->mat02) || t->mat12 != std::round (t->mat12))
+            return std::nullopt;
 
-        for (int y = 0; y < pixels.height; ++y)
-        {
-            int left = 0, right = pixels.width;
-            while (left < right && alphaAt (left, y) < 255)
-                ++left;
-            while (right > left && alphaAt (right - 1, y) < 255)
-                --right;
-
-            bool solid = left < right;
-            for (int x = left; solid && x < right; ++x)
-                solid = alphaAt (x, y) == 255;
-
-            if (!solid)
-            {
-                translucentArea.addWithoutMerging ({0, y, pixels.width, 1});
-                continue;
-            }
-
-            opaqueArea.addWithoutMerging ({left, y, right - left, 1});
-            if (left > 0)
-                translucentArea.addWithoutMerging ({0, y, left, 1});
-            if (right < pixels.width)
-                translucentArea.addWithoutMerging ({right, y, pixels.width - right, 1});
-        }
-
-        opaqueArea.consolidate();
-        translucentArea.consolidate();
-        opaque = opaqueArea.isEmpty() ? juce::Image() : image.convertedToFormat (juce::Image::RGB);
+        return t->mat00;
     }
 
-    juce::Image image, opaque;
-    juce::RectangleList<int> opaqueArea, translucentArea;
-    Key drawnKey {};
-    float drawnScale = 0.0f;
-    bool valid = false;
+    /** Reads the software renderer's current mapping, which it keeps protected. */
+    struct SoftwareTransform : juce::LowLevelGraphicsSoftwareRenderer
+    {
+        static std::optional<juce::AffineTransform> of (juce::LowLevelGraphicsContext& context)
+        {
+            auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&context);
+            if (renderer == nullptr)
+                return std::nullopt;
+
+            return (renderer->*(&SoftwareTransform::stack))->transform.getTransform();
+        }
+    };
+
+    /**
+        Splits the picture into the pieces that paint() copies: the largest
+        block of rows that are opaque over the same span, as an opaque image,
+        then views of the picture around it.
+    */
+    void splitOpaque()
+    {
+        juce::Rectangle<int> core;
+        {
+            const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+            const auto opaqueAt = [&pixels] (int x, int y)
+            { return pixels.getPixelPointer (x, y)[juce::PixelARGB::indexA] == 255; };
+
+            juce::Rectangle<int> run;
+
+            for (int y = 0; y <= pixels.height; ++y)
+            {
+                // This row's opaque span, empty when the row has a translucent pixel inside it.
+                int left = 0, right = 0;
+
+                if (y < pixels.height)
+                {
+                    right = pixels.width;
+                    while (left < right && !opaqueAt (left, y))
+                        ++left;
+                    while (right > left && !opaqueAt (right - 1, y))
+                        --right;
+
+                    bool solid = true;
+                    for (int x = left; solid && x < right; ++x)
+                        solid = opaqueAt (x, y);
+
+                    if (!solid)
+                        left = right = 0;
+                }
+
+                if (left < right && run.getBottom() == y && run.getX() == left && run.getRight() == right)
+                {
+                    run.setHeight (run.getHeight() + 1);
+                    continue;
+                }
+
+                if (run.getWidth() * run.getHeight() > core.getWidth() * core.getHeight())
+                    core = run;
+
+                run = {left, y, right - left, left < right ? 1 : 0};
+            }
+        }
+
+        pieces.clear();
+
+        if (!core.isEmpty())
+            pieces.push_back ({image.getClippedImage (core).convertedToFormat (juce::Image::RGB), core.getX(), core.getY()});
+
+        juce::RectangleList<int> rest (image.getBounds());
+        rest.subtract (core);
+
+        for (const auto& r : rest)
+            pieces.push_back ({image.getClippedImage (r), r.getX(), r.getY()});
+    }
+
+    /** A part of the picture and where it goes. */
+    struct Piece
+    {
+        juce::Image image;
+        int x, y;
+    };
+
+    /** What a picture shows: the caller's key, and its size in device pixels at a scale. */
+    struct Picture
+    {
+        Key key {};
+        int width = 0, height = 0;
+        float scale = 0.0f;
+
+        bool operator== (const Picture& other) const
+        {
+            return key == other.key && width == other.width && height == other.height && scale == other.scale;
+        }
+    };
+
+    juce::Image image;
+    std::vector<Piece> pieces;
+    Picture drawn, requested;
 };

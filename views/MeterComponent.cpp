@@ -342,7 +342,7 @@ void MeterComponent::advanceBallistics (int i)
 void MeterComponent::paint (juce::Graphics& g)
 {
     const float w = (float) getWidth(), h = (float) getHeight();
-    Theme::drawPanel (g, {0.0f, 0.0f, w, h}, "Levels");
+    panel.draw (g, getWidth(), getHeight(), "Levels");
 
     if (focus >= 1 && focus <= 3)
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../engine/PluginProcessor.h"
+#include "PanelCache.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -139,6 +140,8 @@ private:
     void drawBarLabel (juce::Graphics&, const Layout&, juce::Rectangle<float> bar, const juce::String& text, bool large) const;
     void drawLoudness (juce::Graphics&, const Layout&) const;
     void drawVu (juce::Graphics&, juce::Rectangle<float> dial) const;
+
+    PanelCache panel;
 
     std::atomic<float>& channelModeParam;
     std::atomic<float>& focusParam;

@@ -456,7 +456,7 @@ void ScopeComponent::writeColumnPixels (juce::Image::BitmapData& bits, juce::Col
 //==============================================================================
 void ScopeComponent::paint (juce::Graphics& g)
 {
-    Theme::drawPanel (g, getLocalBounds().toFloat(), "Oscilloscope");
+    panel.draw (g, getWidth(), getHeight(), "Oscilloscope");
 
     const float plotWidth = std::max ((float) getWidth() - 16.0f, 0.0f);
     const float plotHeight = std::max (std::max ((float) getHeight() - 16.0f, 0.0f) - 18.0f, 0.0f);

@@ -2,6 +2,7 @@
 
 #include "../engine/PluginProcessor.h"
 #include "FocusBands.h"
+#include "PanelCache.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -105,6 +106,8 @@ private:
     void drawRolling (juce::Graphics&, float plotWidth, float plotHeight) const;
     void drawHistoryStrip (juce::Graphics&, float plotWidth, float strip) const;
     void drawTriggered (juce::Graphics&, float plotWidth, float plotHeight) const;
+
+    PanelCache panel;
 
     std::atomic<float>& msParam;
     std::atomic<float>& zoomParam;
