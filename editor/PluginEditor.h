@@ -63,7 +63,10 @@ public:
     static constexpr const char* miniTip = "Compact mode - all meters in a thin full-width strip pinned to the top of the screen (settings live behind the gear while compact).";
     static constexpr const char* fullTip = "Back to the full-size window.";
 
+    // The same object as the base class's processor, with its own type.
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow-field")
     VarnelAudioProcessor& processor;
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
     VarnelLookAndFeel lookAndFeel;
     std::unique_ptr<juce::Drawable> logo;
     juce::TooltipWindow tooltipWindow {this, 600};
