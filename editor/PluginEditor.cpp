@@ -179,35 +179,9 @@ VarnelAudioProcessorEditor::VarnelAudioProcessorEditor (VarnelAudioProcessor& p)
     for (auto* splitter : {&specSplitter, &scopeSplitter, &meterSplitter, &sgSplitter})
         addAndMakeVisible (splitter);
 
-    specSplitter.onDrag = [this] (int d)
-    {
-        if (specExtent < 1)
-            return;
-
-        fracSpec = EditorLayout::dragFraction (fracSpec, d, specExtent, EditorLayout::specFraction);
-        processor.uiFracSpec = fracSpec;
-        resized();
-    };
-
-    scopeSplitter.onDrag = [this] (int d)
-    {
-        if (scopeExtent < 1)
-            return;
-
-        fracScope = EditorLayout::dragFraction (fracScope, d, scopeExtent, EditorLayout::scopeFraction);
-        processor.uiFracScope = fracScope;
-        resized();
-    };
-
-    sgSplitter.onDrag = [this] (int d)
-    {
-        if (sgExtent < 1)
-            return;
-
-        fracSg = EditorLayout::dragFraction (fracSg, d, sgExtent, EditorLayout::sgFraction);
-        processor.uiFracSg = fracSg;
-        resized();
-    };
+    followDrag (specSplitter, fracSpec, specExtent, processor.uiFracSpec, EditorLayout::specFraction);
+    followDrag (scopeSplitter, fracScope, scopeExtent, processor.uiFracScope, EditorLayout::scopeFraction);
+    followDrag (sgSplitter, fracSg, sgExtent, processor.uiFracSg, EditorLayout::sgFraction);
 
     meterSplitter.onDrag = [this] (int d)
     {
@@ -271,6 +245,20 @@ void VarnelAudioProcessorEditor::setUpLabel (juce::Label& label, const juce::Str
     label.setColour (juce::Label::textColourId, Theme::textDim);
     label.setFont (Fonts::sans (10.0f, true));
     addAndMakeVisible (label);
+}
+
+void VarnelAudioProcessorEditor::followDrag (SplitterBar& splitter, float& fraction, const int& extent, std::atomic<float>& stored,
+                                             const VarnelState::Limits<float>& limits)
+{
+    splitter.onDrag = [this, &fraction, &extent, &stored, limits] (int d)
+    {
+        if (extent < 1)
+            return;
+
+        fraction = EditorLayout::dragFraction (fraction, d, extent, limits);
+        stored = fraction;
+        resized();
+    };
 }
 
 void VarnelAudioProcessorEditor::readLayoutValues()

@@ -5,6 +5,7 @@
 
 #include "../engine/PluginProcessor.h"
 #include "../engine/PresetManager.h"
+#include "../engine/VarnelState.h"
 #include "../style/Theme.h"
 #include "../style/VarnelLookAndFeel.h"
 #include "../views/GoniometerComponent.h"
@@ -16,6 +17,7 @@
 #include "SegmentControl.h"
 #include "SplitterBar.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -140,6 +142,9 @@ public:
 private:
     void setUpKnob (juce::Slider&, const juce::String& tooltip);
     void setUpLabel (juce::Label&, const juce::String& text);
+
+    /** Lets a splitter move a pane boundary: the fraction of the extent follows the drag within its limits and is stored. */
+    void followDrag (SplitterBar&, float& fraction, const int& extent, std::atomic<float>& stored, const VarnelState::Limits<float>& limits);
 
     /** Copies the processor's layout values into the pane sizes, held to their limits. */
     void readLayoutValues();

@@ -509,3 +509,27 @@ TEST_F (Scope, RollingWithoutAnImageDrawsNoTrace)
         scope->wave[i] = (i % 2) != 0 ? 0.9f : -0.9f; // would draw a vertical bar at x = 8
     EXPECT_TRUE (identical (render (*scope), empty));
 }
+
+TEST_F (Scope, TriggeredWindowOfOverflowingAudioHoldsNoNaNForTheDrawing)
+{
+    // Finite samples whose mix and filters overflow: the trace's points and
+    // colours come from these values, and NaN would reach pixel arithmetic.
+    set ("scopeMs", 20.0f);
+    scope->setSize (500, 300);
+
+    for (const float value : {3.0e38f, -3.0e38f})
+    {
+        writeConstant (value, 8192);
+        scope->refresh();
+        ASSERT_FALSE (scope->rolling);
+
+        for (int i = 0; i < scope->numSamples; ++i)
+        {
+            ASSERT_FALSE (std::isnan (scope->wave[(size_t) i])) << value << " at " << i;
+            ASSERT_TRUE (std::isfinite (scope->low[(size_t) i]) && std::isfinite (scope->mid[(size_t) i]) && std::isfinite (scope->high[(size_t) i]))
+                << value << " at " << i;
+        }
+
+        render (*scope);
+    }
+}

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -282,6 +283,28 @@ TEST_F (Spectrum, TiltRangeAndFocusEaseTowardsTheirSettings)
     frames (120);
     EXPECT_NEAR (spectrum->minHz, 1500.0f, 0.05f);
     EXPECT_NEAR (spectrum->maxHz, 20000.0f, 0.5f);
+}
+
+TEST_F (Spectrum, RangeAndFocusSettleExactlyOnTheirTargetsSoTheGridPictureHolds)
+{
+    // The grid's picture is keyed on the floor and band: eased values that
+    // only approach their targets would redraw it at every frame.
+    for (const auto& [range, focus, lo, hi] : {std::tuple (120.0f, 1.0f, 20.0f, 250.0f), std::tuple (48.0f, 3.0f, 1500.0f, 20000.0f),
+                                               std::tuple (90.0f, 0.0f, 20.0f, 20000.0f), std::tuple (132.0f, 2.0f, 150.0f, 2500.0f)})
+    {
+        set ("specRange", range);
+        set ("focus", focus);
+        frames (80);
+
+        EXPECT_EQ (spectrum->dbFloor, 6.0f - range);
+        EXPECT_EQ (spectrum->minHz, lo);
+        EXPECT_EQ (spectrum->maxHz, hi);
+
+        spectrum->refresh();
+        EXPECT_EQ (spectrum->dbFloor, 6.0f - range) << "stays put";
+        EXPECT_EQ (spectrum->minHz, lo);
+        EXPECT_EQ (spectrum->maxHz, hi);
+    }
 }
 
 TEST_F (Spectrum, ViewModeChoosesBetweenSpectrumAndSpectrogram)

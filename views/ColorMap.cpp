@@ -81,4 +81,17 @@ juce::Colour spectro (float value, int map, float)
         default: return juce::Colour (0.66f * (1.0f - x), 0.95f, 0.55f + 0.45f * x, 1.0f);
     }
 }
+
+juce::Colour frequencyRamp (float u)
+{
+    u = juce::jlimit (0.0f, 1.0f, u);
+
+    switch (Theme::rampStyle)
+    {
+        case 1: return juce::Colour (0.83f - 0.33f * u, 0.9f, 1.0f, 1.0f);
+        case 2: return grey (0.25f + 0.75f * u);
+        case 3: return juce::Colour (0.03f + 0.08f * u, 0.75f - 0.4f * u, 0.35f + 0.6f * u, 1.0f);
+        default: return juce::Colour (0.02f + 0.76f * u, 0.85f, 1.0f, 1.0f);
+    }
+}
 } // namespace ColorMap

@@ -14,4 +14,7 @@ namespace ColorMap
     and a level that is not a number maps as 0. The last argument is not used.
 */
 juce::Colour spectro (float value, int map, float = 0.0f);
+
+/** The opaque colour at u (clamped to 0 ... 1) of the current look's frequency ramp, low to high. */
+juce::Colour frequencyRamp (float u);
 } // namespace ColorMap

@@ -128,4 +128,24 @@ inline float monoMix (float left, float right, int channelMode) noexcept
         default: return (left + right) * 0.5f;
     }
 }
+
+/** monoMix with a fixed channel mode, which lets the compiler vectorise the loop. */
+template <int channelMode>
+void mixBlockAs (float* mono, const float* left, const float* right, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        mono[i] = monoMix (left[i], right[i], channelMode);
+}
+
+/** The mono mix of n stereo pairs for a channel mode, chosen once per block; mono may be left itself. */
+inline void mixBlock (float* mono, const float* left, const float* right, int n, int channelMode) noexcept
+{
+    switch (channelMode)
+    {
+        case 2: mixBlockAs<2> (mono, left, right, n); break;
+        case 3: mixBlockAs<3> (mono, left, right, n); break;
+        case 4: mixBlockAs<4> (mono, left, right, n); break;
+        default: mixBlockAs<0> (mono, left, right, n); break;
+    }
+}
 } // namespace FocusBands

@@ -1,5 +1,6 @@
 #include "GoniometerComponent.h"
 
+#include "ColorMap.h"
 #include "FastPaint.h"
 #include "FocusBands.h"
 #include "RingReader.h"
@@ -103,20 +104,9 @@ int GoniometerComponent::polarBinIndex (float theta) noexcept
     return juce::jlimit (0, numBins - 1, index);
 }
 
-juce::Colour GoniometerComponent::levelColour (float x, juce::uint8 alpha)
+juce::Colour GoniometerComponent::levelColour (float level, juce::uint8 alpha)
 {
-    switch (Theme::rampStyle)
-    {
-        case 1: return {0.83f - 0.33f * x, 0.9f, 0.4f + 0.6f * x, alpha};
-        case 2:
-        {
-            const float level = 0.75f * x + 0.2f;
-            const auto grey = level >= 1.0f ? (juce::uint8) 255 : (juce::uint8) std::nearbyint (255.0f * level);
-            return juce::Colour (grey, grey, grey, alpha);
-        }
-        case 3: return {0.03f + 0.08f * x, 0.75f - 0.4f * x, 0.35f + 0.6f * x, alpha};
-        default: return {(1.0f - x) * 0.66f, 0.95f, 0.55f + 0.45f * x, alpha};
-    }
+    return ColorMap::spectro (level, 0).withAlpha (alpha);
 }
 
 juce::String GoniometerComponent::correlationText (float a)

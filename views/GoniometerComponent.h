@@ -61,7 +61,7 @@ public:
     /** The direction bin of a finite angle in -pi ... pi, always 0 ... 179. */
     static int polarBinIndex (float theta) noexcept;
 
-    /** The colour of a level 0 ... 1 in the current theme's ramp. */
+    /** The colour of a level 0 ... 1 in the current theme's ramp (the Classic colour map). */
     static juce::Colour levelColour (float level, juce::uint8 alpha);
 
     /** The correlation readout: "+0.50", "-0.25". */

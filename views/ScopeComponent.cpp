@@ -31,15 +31,6 @@ void follow (float& env, float level, float release) noexcept
     env += (level - env) * (level > env ? 0.6f : release);
 }
 
-/** The mono mix of a whole copy into its left channel; a fixed channel mode
-    lets the compiler vectorise the loop. */
-template <int channelMode>
-void mixToMono (float* left, const float* right, int n) noexcept
-{
-    for (int i = 0; i < n; ++i)
-        left[i] = FocusBands::monoMix (left[i], right[i], channelMode);
-}
-
 std::atomic<float>& param (VarnelAudioProcessor& p, const char* id)
 {
     return *p.apvts.getRawParameterValue (id);
@@ -147,22 +138,7 @@ juce::Colour ScopeComponent::bandColour (float lowLevel, float midLevel, float h
         case 3:
         {
             const float t = juce::jlimit (0.0f, 1.0f, (0.18f * lowLevel + 0.5f * midLevel + 0.85f * highLevel) / (lowLevel + midLevel + highLevel + 1e-9f));
-            juce::Colour ramp;
-
-            switch (Theme::rampStyle)
-            {
-                case 1: ramp = juce::Colour (0.83f - 0.33f * t, 0.9f, 1.0f, (juce::uint8) 255); break;
-                case 2:
-                {
-                    const auto grey = channelByte (0.25f + 0.75f * t);
-                    ramp = juce::Colour (grey, grey, grey);
-                    break;
-                }
-                case 3: ramp = juce::Colour (0.03f + 0.08f * t, 0.75f - 0.4f * t, 0.35f + 0.6f * t, (juce::uint8) 255); break;
-                default: ramp = juce::Colour (0.02f + 0.76f * t, 0.85f, 1.0f, (juce::uint8) 255); break;
-            }
-
-            return ramp.withMultipliedSaturation (1.4f).withMultipliedBrightness ((1.0f - c) * 0.55f + 0.45f);
+            return ColorMap::frequencyRamp (t).withMultipliedSaturation (1.4f).withMultipliedBrightness ((1.0f - c) * 0.55f + 0.45f);
         }
 
         default:
@@ -248,12 +224,13 @@ void ScopeComponent::updateTriggered (int channelMode, const FocusBands::Coeffic
         const auto b = FocusBands::step (state, coefficients, x);
         FocusBands::resetIfNotFinite (state);
 
+        // An overflow of the mix or the filters must not carry NaN into the trace's points and colours.
         const auto store = [this, s] (float shown, float l, float m, float h)
         {
-            wave[(size_t) s] = shown;
-            low[(size_t) s] = l;
-            mid[(size_t) s] = m;
-            high[(size_t) s] = h;
+            wave[(size_t) s] = std::isnan (shown) ? 0.0f : shown;
+            low[(size_t) s] = finiteOrZero (l);
+            mid[(size_t) s] = finiteOrZero (m);
+            high[(size_t) s] = finiteOrZero (h);
         };
 
         switch (focus)
@@ -326,13 +303,7 @@ void ScopeComponent::updateRolling (int channelMode, uint32_t writePos, const Fo
         return;
 
     float* mono = left.data();
-    switch (channelMode)
-    {
-        case 2: mixToMono<2> (mono, right.data(), n); break;
-        case 3: mixToMono<3> (mono, right.data(), n); break;
-        case 4: mixToMono<4> (mono, right.data(), n); break;
-        default: mixToMono<0> (mono, right.data(), n); break;
-    }
+    FocusBands::mixBlock (mono, mono, right.data(), n, channelMode);
 
     const float release = 0.5f - 0.48f * antiFlicker;
 

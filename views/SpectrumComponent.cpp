@@ -2,6 +2,7 @@
 
 #include "../engine/PluginProcessor.h"
 #include "../style/Theme.h"
+#include "ColorMap.h"
 #include "FocusBands.h"
 #include "RingReader.h"
 #include "SpectralFrame.h"
@@ -19,41 +20,24 @@ bool isOn (const std::atomic<float>* p) noexcept
     return p->load() > 0.5f;
 }
 
-template <int channelMode>
-void mixWith (float* mono, const float* left, const float* right, int n) noexcept
+/** Eases value a fraction of the way to target, landing on target once within tolerance, so that what is keyed on it settles. */
+float easeTowards (float value, float target, float fraction, float tolerance) noexcept
 {
-    for (int i = 0; i < n; ++i)
-        mono[i] = FocusBands::monoMix (left[i], right[i], channelMode);
+    const float next = value + (target - value) * fraction;
+    return std::abs (target - next) <= tolerance ? target : next;
 }
 
-/** The mono signal a channel mode shows, the mode chosen once per block rather than per sample. */
-void mix (float* mono, const float* left, const float* right, int n, int channelMode) noexcept
+/** As easeTowards on a log scale, landing on target once within a relative tolerance. */
+float easeLogTowards (float value, float target, float fraction, float relativeTolerance) noexcept
 {
-    switch (channelMode)
-    {
-        case 2: mixWith<2> (mono, left, right, n); break;
-        case 3: mixWith<3> (mono, left, right, n); break;
-        case 4: mixWith<4> (mono, left, right, n); break;
-        default: mixWith<0> (mono, left, right, n); break;
-    }
+    const float next = std::exp (std::log (value) + (std::log (target) - std::log (value)) * fraction);
+    return std::abs (target - next) <= relativeTolerance * target ? target : next;
 }
 
 /** The frequency colour ramp at u (0 ... 1) of the current look. */
 juce::Colour rampColour (float u, juce::uint8 alpha)
 {
-    u = juce::jlimit (0.0f, 1.0f, u);
-
-    switch (Theme::rampStyle)
-    {
-        case 1: return juce::Colour::fromHSV (0.83f - 0.33f * u, 0.9f, 1.0f, 1.0f).withAlpha (alpha);
-        case 2:
-        {
-            const auto grey = (juce::uint8) std::nearbyint (255.0f * (0.25f + 0.75f * u));
-            return juce::Colour (grey, grey, grey, alpha);
-        }
-        case 3: return juce::Colour::fromHSV (0.03f + 0.08f * u, 0.75f - 0.4f * u, 0.35f + 0.6f * u, 1.0f).withAlpha (alpha);
-        default: return juce::Colour::fromHSV (0.02f + 0.76f * u, 0.85f, 1.0f, 1.0f).withAlpha (alpha);
-    }
+    return ColorMap::frequencyRamp (u).withAlpha (alpha);
 }
 
 /** End colours of the frequency gradients at 0 and 1 (opaque; the fill takes alpha 0x40). */
@@ -227,11 +211,13 @@ void SpectrumComponent::refresh()
         rebuild (order);
 
     tilt += (params.tilt->load() - tilt) * 0.25f;
-    dbFloor += ((6.0f - params.specRange->load()) - dbFloor) * 0.25f;
+
+    // The range and band settle exactly on their targets, so that the grid's picture is kept once they do.
+    dbFloor = easeTowards (dbFloor, 6.0f - params.specRange->load(), 0.25f, 1.0e-3f);
 
     const int f = juce::jlimit (0, 3, (int) params.focus->load());
-    minHz = std::exp (std::log (minHz) + (std::log (loF[f]) - std::log (minHz)) * 0.22f);
-    maxHz = std::exp (std::log (maxHz) + (std::log (hiF[f]) - std::log (maxHz)) * 0.22f);
+    minHz = easeLogTowards (minHz, loF[f], 0.22f, 1.0e-4f);
+    maxHz = easeLogTowards (maxHz, hiF[f], 0.22f, 1.0e-4f);
 
     const int channelMode = (int) params.channelMode->load();
     const bool spectrogramShown = showsSpectrogram();
@@ -257,7 +243,7 @@ void SpectrumComponent::refreshSpectrum (int channelMode)
     if (!RingReader::copyLatest (processor.ring, timeLeft.data(), timeRight.data(), fftSize))
         return;
 
-    mix (fftData.data(), timeLeft.data(), timeRight.data(), fftSize, channelMode);
+    FocusBands::mixBlock (fftData.data(), timeLeft.data(), timeRight.data(), fftSize, channelMode);
 
     SpectralFrame::magnitudes (*fft, *window, fftData.data());
 
@@ -303,7 +289,7 @@ void SpectrumComponent::refreshSpectrogram (int channelMode)
     if (!RingReader::copyLatest (processor.ring, sgLeft.data(), sgRight.data(), n))
         return;
 
-    mix (sgMono.data(), sgLeft.data(), sgRight.data(), n, channelMode);
+    FocusBands::mixBlock (sgMono.data(), sgLeft.data(), sgRight.data(), n, channelMode);
 
     spectrogram.sampleRate = processor.analysisRate.load();
     spectrogram.analyse (sgMono.data());
