@@ -70,7 +70,8 @@ VarnelAudioProcessorEditor::VarnelAudioProcessorEditor (VarnelAudioProcessor& p)
     scope (p),
     gonio (p),
     meter (p),
-    presets (p)
+    presets (p),
+    systemAudioOffered (HeaderActions::systemAudioOffered (p))
 {
     if (const auto scale = EditorEnvironment::uiScale (std::getenv ("MORVEL_UI_SCALE")))
         juce::Desktop::getInstance().setGlobalScaleFactor (*scale);
@@ -140,7 +141,7 @@ VarnelAudioProcessorEditor::VarnelAudioProcessorEditor (VarnelAudioProcessor& p)
     dimAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processor.apvts, "dim", dimButton);
     addAndMakeVisible (dimButton);
 
-    if (HeaderActions::systemAudioOffered (processor))
+    if (systemAudioOffered)
     {
         systemButton.setClickingTogglesState (true);
         systemButton.setToggleState (processor.sysAudioActive.load(), juce::dontSendNotification);

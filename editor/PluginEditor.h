@@ -105,6 +105,9 @@ public:
     juce::Label inLabel, outLabel;
     juce::TextButton dimButton {"DIM"};
     juce::TextButton systemButton {"SYSTEM"};
+    /** Whether system-audio capture is offered here; asked once, since the
+        question reaches the sound server. */
+    const bool systemAudioOffered;
     juce::ComboBox focusBox;
 
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> focusAttachment;

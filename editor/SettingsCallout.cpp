@@ -44,7 +44,7 @@ SettingsPages::MainState mainStateFor (const Editor& editor)
     SettingsPages::MainState state;
     state.headerControls = editor.compact;
     state.systemAudioActive = editor.processor.sysAudioActive.load();
-    state.systemAudioOffered = HeaderActions::systemAudioOffered (editor.processor);
+    state.systemAudioOffered = editor.systemAudioOffered;
     state.presetName = editor.presets.currentName();
     return state;
 }
