@@ -58,9 +58,9 @@ Panes restorePanes (int meterW, float fracSpec, float fracScope, float fracSg) n
             limitFraction (fracSg, sgFraction)};
 }
 
-juce::Point<int> windowSize (int w, int h) noexcept
+juce::Point<int> windowSize (int w, int h, const VarnelState::WindowLimits& limits) noexcept
 {
-    return {limit (w, VarnelState::suiteWindow.width), limit (h, VarnelState::suiteWindow.height)};
+    return {limit (w, limits.width), limit (h, limits.height)};
 }
 
 Full full (int w, int h, const Panes& panes, bool split) noexcept
@@ -168,6 +168,23 @@ Full full (int w, int h, const Panes& panes, bool split) noexcept
     return r;
 }
 
+int singleViewHeaderHeight (int h) noexcept
+{
+    return std::min (h, 44);
+}
+
+SingleView singleView (int w, int h) noexcept
+{
+    const int hh = singleViewHeaderHeight (h);
+    const int gw = std::min (w, 42);
+    const int rest = w - gw;
+    const int hw = std::min (rest, 34);
+
+    return {{rest + (gw - 28) / 2, (hh - 28) / 2, 28, 28},
+            {rest - hw + (hw - 26) / 2, (hh - 26) / 2, 26, 26},
+            {8, hh + 6, std::max (0, w - 16), std::max (0, h - hh - 12)}};
+}
+
 Compact compact (int w, int h) noexcept
 {
     Compact r;
@@ -250,7 +267,7 @@ Strip stripFor (std::optional<juce::Rectangle<int>> userArea) noexcept
 
 juce::Point<int> embeddedStripSize (int currentWidth, const Strip& strip) noexcept
 {
-    return {std::min (std::max (currentWidth, minWidth), strip.width), compactHeight};
+    return {std::min (std::max (currentWidth, suiteWindow.width.lowest), strip.width), compactHeight};
 }
 
 int dragStripY (int startWindowY, int mouseDeltaY, juce::Rectangle<int> userArea, int windowHeight) noexcept

@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include "../editions/Edition.h"
 #include "../engine/VarnelState.h"
 
 #include <optional>
@@ -18,9 +19,8 @@
 */
 namespace EditorLayout
 {
-/** Window size limits of the full layout. */
-constexpr int minWidth = VarnelState::suiteWindow.width.lowest, maxWidth = VarnelState::suiteWindow.width.highest;
-constexpr int minHeight = VarnelState::suiteWindow.height.lowest, maxHeight = VarnelState::suiteWindow.height.highest;
+/** Window size limits of the Suite's full layout. */
+constexpr auto suiteWindow = Editions::facts (Edition::Suite).window;
 
 /** Resize limits and height of the compact strip. */
 constexpr int compactMinWidth = 400, compactMinHeight = 120, compactMaxWidth = 8192, compactMaxHeight = 400;
@@ -50,8 +50,8 @@ struct Panes
 /** Stored pane sizes held to their limits; a value that is not a number takes its default. */
 Panes restorePanes (int meterW, float fracSpec, float fracScope, float fracSg) noexcept;
 
-/** The full-layout window size for a stored size: each side held to its limits. */
-juce::Point<int> windowSize (int w, int h) noexcept;
+/** The window size for a stored size: each side held to its limits. */
+juce::Point<int> windowSize (int w, int h, const VarnelState::WindowLimits& limits) noexcept;
 
 /** Rectangles of the full layout. */
 struct Full
@@ -74,6 +74,20 @@ struct Compact
 {
     juce::Rectangle<int> grip, gear, mini, spectrum, splitSpectrogram, scope, gonio, meter;
 };
+
+/** Rectangles of a single-view window: the slim header's two buttons and the view. */
+struct SingleView
+{
+    juce::Rectangle<int> gear, help, view;
+};
+
+/** Height of the single-view header in a window h high. */
+int singleViewHeaderHeight (int h) noexcept;
+
+/** The single-view layout of a w x h window: the view fills the body under
+    the header, the gear and help buttons are centred in the header's
+    right-hand slots. */
+SingleView singleView (int w, int h) noexcept;
 
 /** The compact layout of a w x h strip. */
 Compact compact (int w, int h) noexcept;

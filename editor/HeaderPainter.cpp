@@ -47,7 +47,7 @@ void paintGrip (juce::Graphics& g, juce::Rectangle<int> gripArea)
         g.fillEllipse ((float) cx - 1.5f, (float) (cy + 8 * k) - 1.5f, 3.0f, 3.0f);
 }
 
-void paintLogo (juce::Graphics& g, const juce::Drawable& logo, int w, int h)
+void paintLogoInto (juce::Graphics& g, const juce::Drawable& logo, juce::Rectangle<float> area)
 {
     const auto b = logo.getDrawableBounds();
 
@@ -57,11 +57,15 @@ void paintLogo (juce::Graphics& g, const juce::Drawable& logo, int w, int h)
         return;
     }
 
-    const auto aw = (float) std::max (logoWidth (w) - 24, 0), ah = (float) std::max (headerHeight (h) - 16, 0);
-    const auto s = std::min (aw / b.getWidth(), ah / b.getHeight());
+    const auto s = std::min (area.getWidth() / b.getWidth(), area.getHeight() / b.getHeight());
     logo.draw (g, 1.0f,
-               juce::AffineTransform::scale (s).translated (12.0f + (aw - b.getWidth() * s) / 2.0f - s * b.getX(),
-                                                            8.0f + (ah - b.getHeight() * s) / 2.0f - s * b.getY()));
+               juce::AffineTransform::scale (s).translated (area.getX() + (area.getWidth() - b.getWidth() * s) / 2.0f - s * b.getX(),
+                                                            area.getY() + (area.getHeight() - b.getHeight() * s) / 2.0f - s * b.getY()));
+}
+
+void paintLogo (juce::Graphics& g, const juce::Drawable& logo, int w, int h)
+{
+    paintLogoInto (g, logo, {12.0f, 8.0f, (float) std::max (logoWidth (w) - 24, 0), (float) std::max (headerHeight (h) - 16, 0)});
 }
 
 void paintTitle (juce::Graphics& g, int w, int h)
@@ -78,6 +82,24 @@ void paintTitle (juce::Graphics& g, int w, int h)
     g.setFont (Fonts::sans (11.0f));
     g.drawText ("by Morvel Media", juce::Rectangle<float> {(float) lw, (float) (hh / 2 + 6), tw, 14.0f},
                 juce::Justification::bottomRight, true);
+}
+
+void paintSingleViewHeader (juce::Graphics& g, const juce::Drawable* logo, int w, int h, const juce::String& title)
+{
+    const int hh = std::min (h, 44), x0 = std::min (w, 44);
+
+    if (logo != nullptr)
+        paintLogoInto (g, *logo, {8.0f, 6.0f, (float) std::max (0, x0 - 16), (float) std::max (0, hh - 12)});
+
+    const auto wordFont = Fonts::sans (20.0f, true);
+    const auto nw = wordFont.getStringWidthFloat ("VARNEL");
+    g.setColour (juce::Colours::white);
+    g.setFont (wordFont);
+    g.drawText ("VARNEL", juce::Rectangle<int> {x0, 0, 120, 44}, juce::Justification::centredLeft, true);
+
+    g.setColour (Theme::accent);
+    g.setFont (Fonts::sans (11.0f, true));
+    g.drawText (title, juce::Rectangle<int> {x0 + (int) nw + 10, 0, 160, 44}, juce::Justification::centredLeft, true);
 }
 
 void paintHeadphones (juce::Graphics& g, juce::Rectangle<int> channelBounds)

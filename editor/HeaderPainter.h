@@ -4,9 +4,9 @@
 
 /**
     What the editor paints itself, behind its children: the window
-    background in the current look, the compact strip's grip, and in the full
+    background in the current look, the compact strip's grip, in the full
     layout the header's logo, title, byline and the headphones glyph beside
-    the channel selector. Colours come from the Theme globals.
+    the channel selector, and the slim header of a single-view window. Colours come from the Theme globals.
 */
 namespace HeaderPainter
 {
@@ -23,6 +23,13 @@ void paintGrip (juce::Graphics&, juce::Rectangle<int> gripArea);
 
 /** The logo scaled into its slot of a w x h window (drawn unscaled when its bounds are empty). */
 void paintLogo (juce::Graphics&, const juce::Drawable& logo, int w, int h);
+
+/** The logo fitted into an area, centred (drawn unscaled when its bounds are empty). */
+void paintLogoInto (juce::Graphics&, const juce::Drawable& logo, juce::Rectangle<float> area);
+
+/** The slim header of a single-view window: the logo (when there is one),
+    "VARNEL" and the edition's title after it in the accent colour. */
+void paintSingleViewHeader (juce::Graphics&, const juce::Drawable* logo, int w, int h, const juce::String& title);
 
 /** "VARNEL" beside the logo and "by Morvel Media" ending under it. */
 void paintTitle (juce::Graphics&, int w, int h);

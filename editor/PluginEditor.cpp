@@ -109,7 +109,10 @@ VarnelAudioProcessorEditor::VarnelAudioProcessorEditor (VarnelAudioProcessor& p)
 
     miniButton.setTooltip (miniTip);
     miniButton.onClick = [this]
-    { setCompact (!compact); };
+    {
+        if (facts().compactMode)
+            setCompact (!compact);
+    };
     addAndMakeVisible (miniButton);
 
     addAndMakeVisible (gearButton);
@@ -193,12 +196,16 @@ VarnelAudioProcessorEditor::VarnelAudioProcessorEditor (VarnelAudioProcessor& p)
 
     readLayoutValues();
 
-    const auto size = EditorLayout::windowSize (processor.uiW, processor.uiH);
+    if (facts().spectrogramOnly)
+        spectrum.viewMode = 2;
+
+    const auto& window = facts().window;
+    const auto size = EditorLayout::windowSize (processor.uiW, processor.uiH, window);
     setSize (size.x, size.y);
     setResizable (true, true);
-    setResizeLimits (EditorLayout::minWidth, EditorLayout::minHeight, EditorLayout::maxWidth, EditorLayout::maxHeight);
+    setResizeLimits (window.width.lowest, window.height.lowest, window.width.highest, window.height.highest);
 
-    if (processor.uiCompact.load() != 0)
+    if (facts().compactMode && processor.uiCompact.load() != 0)
         setCompact (true);
 
     if (const auto preset = EditorEnvironment::factoryPreset (std::getenv ("VARNEL_PRESET")))
@@ -350,6 +357,12 @@ void VarnelAudioProcessorEditor::paint (juce::Graphics& g)
     background.paint (g, w, h, {(double) Theme::generation}, [w, h] (juce::Graphics& layer)
                       { HeaderPainter::paintBackground (layer, w, h); });
 
+    if (facts().view != Editions::View::all)
+    {
+        HeaderPainter::paintSingleViewHeader (g, logo.get(), w, h, facts().title);
+        return;
+    }
+
     if (compact)
     {
         HeaderPainter::paintGrip (g, gripArea);
@@ -377,6 +390,12 @@ void VarnelAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster
 //==============================================================================
 void VarnelAudioProcessorEditor::resized()
 {
+    if (facts().view != Editions::View::all)
+    {
+        layoutSingleView();
+        return;
+    }
+
     const bool spectrogramOn = rawValue ("spectrogram") > 0.5f;
     const bool splitOn = rawValue ("sgSplit") > 0.5f;
     const bool split = spectrogramOn && splitOn && !compact;
@@ -449,6 +468,32 @@ void VarnelAudioProcessorEditor::layoutFull (bool split)
     gonio.setBounds (r.gonio);
 }
 
+void VarnelAudioProcessorEditor::layoutSingleView()
+{
+    for (juce::Component* c : std::initializer_list<juce::Component*> {&presetBox, &presetsLabel, &focusLabel, &focusBox, &inputKnob, &outputKnob,
+                                                                       &inLabel, &outLabel, &dimButton, &channelControl, &resetButton, &systemButton,
+                                                                       &miniButton, &specSplitter, &scopeSplitter, &meterSplitter, &sgSplitter,
+                                                                       &splitSpectrogram})
+        c->setVisible (false);
+
+    spectrum.setVisible (shows (Editions::View::spectrum));
+    scope.setVisible (shows (Editions::View::scope));
+    gonio.setVisible (shows (Editions::View::gonio));
+    meter.setVisible (shows (Editions::View::meter));
+
+    const int w = getWidth(), h = getHeight();
+    processor.uiW = w;
+    processor.uiH = h;
+
+    const auto r = EditorLayout::singleView (w, h);
+    gearButton.setBounds (r.gear);
+    helpButton.setBounds (r.help);
+
+    for (juce::Component* view : std::initializer_list<juce::Component*> {&spectrum, &scope, &gonio, &meter})
+        if (view->isVisible())
+            view->setBounds (r.view);
+}
+
 void VarnelAudioProcessorEditor::layoutCompact()
 {
     const auto r = EditorLayout::compact (getWidth(), getHeight());
@@ -516,10 +561,11 @@ void VarnelAudioProcessorEditor::applyCompactWindow (bool toCompact)
         if (window != nullptr)
             window->setResizable (true, false);
 
+        const auto& limits = facts().window;
         setResizable (true, true);
-        setResizeLimits (EditorLayout::minWidth, EditorLayout::minHeight, EditorLayout::maxWidth, EditorLayout::maxHeight);
+        setResizeLimits (limits.width.lowest, limits.height.lowest, limits.width.highest, limits.height.highest);
 
-        const auto size = EditorLayout::windowSize (processor.uiW, processor.uiH);
+        const auto size = EditorLayout::windowSize (processor.uiW, processor.uiH, limits);
         setSize (size.x, size.y);
         restoringFullSize = false;
     }
@@ -580,18 +626,25 @@ void VarnelAudioProcessorEditor::tick()
     easeChannelControl();
     updateCaptureState();
 
-    if ((rawValue ("spectrogram") > 0.5f) != lastSpectrogramOn || (rawValue ("sgSplit") > 0.5f) != lastSgSplit)
+    // Only the Suite's layout depends on these two.
+    if (facts().view == Editions::View::all && ((rawValue ("spectrogram") > 0.5f) != lastSpectrogramOn || (rawValue ("sgSplit") > 0.5f) != lastSgSplit))
         resized();
 
-    showPresetName();
+    if (facts().presets)
+        showPresetName();
 
-    spectrum.refresh();
+    // Each window analyses only what it shows.
+    if (shows (Editions::View::spectrum))
+        spectrum.refresh();
     if (splitSpectrogram.isVisible())
         splitSpectrogram.refresh();
 
-    scope.refresh();
-    gonio.refresh();
-    meter.refresh();
+    if (shows (Editions::View::scope))
+        scope.refresh();
+    if (shows (Editions::View::gonio))
+        gonio.refresh();
+    if (shows (Editions::View::meter))
+        meter.refresh();
 }
 
 void VarnelAudioProcessorEditor::followTheme()

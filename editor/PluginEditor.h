@@ -23,12 +23,14 @@
 #include <optional>
 
 /**
-    The Suite's window: a header strip of controls over the analyser views,
-    separated by draggable splitters, or the compact strip across the top of
-    the screen.
+    The analyser's window. In the Suite: a header strip of controls over the
+    analyser views, separated by draggable splitters, or the compact strip
+    across the top of the screen. In a single-view edition: one view under a
+    slim header with only the gear and help buttons.
 
     It owns every view, control and splitter, the preset manager and the
-    look-and-feel, and drives the views once per display frame from tick().
+    look-and-feel in every edition, and drives the views it shows once per
+    display frame from tick().
     The layout values it changes are stored into the processor's layout
     atomics, which the saved state carries. Message thread only.
 */
@@ -46,7 +48,17 @@ public:
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
-    /** Switches between the full window and the compact strip. */
+    /** What this window's edition is like. */
+    const Editions::Facts& facts() const noexcept { return Editions::facts (processor.edition); }
+
+    /** Whether this window shows the view. */
+    bool shows (Editions::View v) const noexcept { return Editions::shows (processor.edition, v); }
+
+    /** Whether the header's monitoring controls are out of sight, so that
+        the MAIN settings page offers them. */
+    bool headerControlsHidden() const noexcept { return compact || facts().view != Editions::View::all; }
+
+    /** Switches between the full window and the compact strip (Suite only). */
     void setCompact (bool shouldBeCompact);
 
     /** The per-frame update: theme, header state, then every view's refresh. */
@@ -168,6 +180,7 @@ private:
     void showQuickGuide();
 
     void layoutFull (bool split);
+    void layoutSingleView();
     void layoutCompact();
 
     /** Runs after setCompact: turns the window into the strip or back. */

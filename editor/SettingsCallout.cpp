@@ -22,6 +22,33 @@ std::function<void()> whileAlive (Editor& editor, Action action)
 }
 } // namespace
 
+SettingsTabs::PageFactory pageFactory (Editor& editor, Editions::Tab tab)
+{
+    // The pages are built while their tab is shown, from the state of that moment.
+    auto* e = &editor;
+    auto& apvts = editor.processor.apvts;
+
+    switch (tab)
+    {
+        case Editions::Tab::spec:
+            return [e, &apvts]
+            { return SettingsPages::specPage (apvts, actionsFor (*e), e->facts().specRows); };
+        case Editions::Tab::scope:
+            return [&apvts]
+            { return SettingsPages::scopePage (apvts); };
+        case Editions::Tab::gonio:
+            return [&apvts]
+            { return SettingsPages::gonioPage (apvts); };
+        case Editions::Tab::levels:
+            return [&apvts]
+            { return SettingsPages::levelsPage (apvts); };
+        case Editions::Tab::main: break;
+    }
+
+    return [e, &apvts]
+    { return SettingsPages::mainPage (apvts, mainStateFor (*e), actionsFor (*e)); };
+}
+
 SettingsPages::Actions actionsFor (Editor& editor)
 {
     SettingsPages::Actions actions;
@@ -42,7 +69,9 @@ SettingsPages::Actions actionsFor (Editor& editor)
 SettingsPages::MainState mainStateFor (const Editor& editor)
 {
     SettingsPages::MainState state;
-    state.headerControls = editor.compact;
+    state.headerControls = editor.headerControlsHidden();
+    state.loudnessRows = editor.facts().loudnessRows;
+    state.presetRow = editor.facts().presets;
     state.systemAudioActive = editor.processor.sysAudioActive.load();
     state.systemAudioOffered = editor.systemAudioOffered;
     state.presetName = editor.presets.currentName();
@@ -51,24 +80,16 @@ SettingsPages::MainState mainStateFor (const Editor& editor)
 
 void open (Editor& editor)
 {
-    // The pages are built while their tab is shown, from the state of that moment.
-    auto* e = &editor;
-    auto& apvts = editor.processor.apvts;
+    juce::StringArray labels;
+    std::vector<SettingsTabs::PageFactory> factories;
 
-    std::vector<SettingsTabs::PageFactory> factories {
-        [e, &apvts]
-        { return SettingsPages::specPage (apvts, actionsFor (*e)); },
-        [&apvts]
-        { return SettingsPages::scopePage (apvts); },
-        [&apvts]
-        { return SettingsPages::gonioPage (apvts); },
-        [&apvts]
-        { return SettingsPages::levelsPage (apvts); },
-        [e, &apvts]
-        { return SettingsPages::mainPage (apvts, mainStateFor (*e), actionsFor (*e)); },
-    };
+    for (const auto tab : Editions::tabs (editor.processor.edition))
+    {
+        labels.add (Editions::label (tab));
+        factories.push_back (pageFactory (editor, tab));
+    }
 
-    auto tabs = std::make_unique<SettingsTabs> (juce::StringArray {"SPEC", "SCOPE", "GONIO", "LEVELS", "MAIN"}, std::move (factories), 0);
+    auto tabs = std::make_unique<SettingsTabs> (labels, std::move (factories), 0);
     editor.settingsCallout = &juce::CallOutBox::launchAsynchronously (std::move (tabs), editor.gearButton.getScreenBounds(), nullptr);
 }
 

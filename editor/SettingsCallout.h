@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SettingsPages.h"
+#include "SettingsTabs.h"
 
 class VarnelAudioProcessorEditor;
 
@@ -13,9 +14,13 @@ class VarnelAudioProcessorEditor;
 */
 namespace SettingsCallout
 {
-/** Opens the tabbed settings ("SPEC", "SCOPE", "GONIO", "LEVELS", "MAIN",
-    starting at SPEC) in a call-out pointing at the gear button. */
+/** Opens the tabbed settings of the editor's edition (the Suite: "SPEC",
+    "SCOPE", "GONIO", "LEVELS", "MAIN"; a single-view window: its view's page
+    and "MAIN"), on the first tab, in a call-out pointing at the gear button. */
 void open (VarnelAudioProcessorEditor&);
+
+/** The factory of one tab's page, bound to the editor. */
+SettingsTabs::PageFactory pageFactory (VarnelAudioProcessorEditor&, Editions::Tab);
 
 /** The page actions, bound to the editor. */
 SettingsPages::Actions actionsFor (VarnelAudioProcessorEditor&);

@@ -127,14 +127,23 @@ void addSystemAudioRow (SettingsPanel& p, bool systemAudioActive, const Actions&
     p.addAction ("System audio", systemAudioActive ? "Turn off" : "Turn on", actions.toggleSystemAudio);
 }
 
-std::unique_ptr<SettingsPanel> specPage (juce::AudioProcessorValueTreeState& apvts, const Actions& actions)
+std::unique_ptr<SettingsPanel> specPage (juce::AudioProcessorValueTreeState& apvts, const Actions& actions, Editions::SpecRows rows)
 {
+    using Editions::SpecRows;
+
     return page (apvts, [&] (SettingsPanel& p)
                  {
-                     addSpectrumViewRows (p);
-                     addTiltRow (p);
-                     addSpectrumSection (p, actions);
-                     addSpectrogramSection (p); });
+                     if (rows == SpecRows::all)
+                         addSpectrumViewRows (p);
+
+                     if (rows == SpecRows::all || rows == SpecRows::spectrum)
+                     {
+                         addTiltRow (p);
+                         addSpectrumSection (p, actions);
+                     }
+
+                     if (rows == SpecRows::all || rows == SpecRows::spectrogram)
+                         addSpectrogramSection (p); });
 }
 
 std::unique_ptr<SettingsPanel> scopePage (juce::AudioProcessorValueTreeState& apvts)
@@ -162,8 +171,12 @@ std::unique_ptr<SettingsPanel> mainPage (juce::AudioProcessorValueTreeState& apv
                          return;
 
                      addMonitoringRows (p, state.systemAudioActive);
-                     addLoudnessRows (p, actions);
-                     addPresetRow (p, state.presetName, actions);
+
+                     if (state.loudnessRows)
+                         addLoudnessRows (p, actions);
+
+                     if (state.presetRow)
+                         addPresetRow (p, state.presetName, actions);
 
                      if (state.systemAudioOffered)
                          addSystemAudioRow (p, state.systemAudioActive, actions); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../editions/Edition.h"
 #include "SettingsPanel.h"
 
 #include <functional>
@@ -29,8 +30,13 @@ struct Actions
 /** The editor's state that decides the MAIN page's rows, read when it is built. */
 struct MainState
 {
-    /** The header is hidden (compact mode), so the page offers its controls. */
+    /** The header's controls are out of sight (compact, or a single-view
+        window), so the page offers them. */
     bool headerControls = false;
+    /** The window has a loudness target and statistics to reset. */
+    bool loudnessRows = true;
+    /** The window reaches presets. */
+    bool presetRow = true;
     /** System-audio capture is on: output gain and dim are unavailable. */
     bool systemAudioActive = false;
     /** System-audio capture can be offered (standalone, and the system supports it). */
@@ -83,12 +89,14 @@ void addSystemAudioRow (SettingsPanel&, bool systemAudioActive, const Actions&);
 
 // Pages -----------------------------------------------------------------------
 
-std::unique_ptr<SettingsPanel> specPage (juce::AudioProcessorValueTreeState&, const Actions&);
+/** The "SPEC" page: every spectrum and spectrogram row, or those of one of the two views. */
+std::unique_ptr<SettingsPanel> specPage (juce::AudioProcessorValueTreeState&, const Actions&, Editions::SpecRows = Editions::SpecRows::all);
 std::unique_ptr<SettingsPanel> scopePage (juce::AudioProcessorValueTreeState&);
 std::unique_ptr<SettingsPanel> gonioPage (juce::AudioProcessorValueTreeState&);
 std::unique_ptr<SettingsPanel> levelsPage (juce::AudioProcessorValueTreeState&);
 
-/** The look rows, and while the header is hidden the header's controls,
-    loudness rows, preset row and (where offered) the system-audio row. */
+/** The look rows, and while the header's controls are out of sight those
+    controls, the loudness and preset rows where the window has them and
+    (where offered) the system-audio row. */
 std::unique_ptr<SettingsPanel> mainPage (juce::AudioProcessorValueTreeState&, const MainState&, const Actions&);
 } // namespace SettingsPages

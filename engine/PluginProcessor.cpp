@@ -101,11 +101,14 @@ juce::AudioProcessorValueTreeState::ParameterLayout VarnelAudioProcessor::create
     return l;
 }
 
-VarnelAudioProcessor::VarnelAudioProcessor() :
+VarnelAudioProcessor::VarnelAudioProcessor (Edition e) :
     juce::AudioProcessor (BusesProperties()
                               .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                               .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+    edition (e),
     apvts (*this, nullptr, "PARAMS", createParameterLayout()),
+    uiW (Editions::facts (e).window.width.defaultValue),
+    uiH (Editions::facts (e).window.height.defaultValue),
     inputGain (apvts.getRawParameterValue ("inputGain")),
     outputGain (apvts.getRawParameterValue ("outputGain")),
     dim (apvts.getRawParameterValue ("dim")),
@@ -138,7 +141,7 @@ void VarnelAudioProcessor::applyThemePreference()
 
 const juce::String VarnelAudioProcessor::getName() const
 {
-    return "Varnel Suite";
+    return Editions::facts (edition).name;
 }
 
 int VarnelAudioProcessor::ringSizeForBlock (int samplesPerBlock) noexcept
@@ -301,7 +304,7 @@ void VarnelAudioProcessor::setStateInformation (const void* data, int sizeInByte
     if (wrapperType == wrapperType_Standalone)
         setSystemAudio (VarnelState::readSwitch (apvts.state, "sysAudio", true));
 
-    const auto layout = VarnelState::readLayout (apvts.state, VarnelState::suiteWindow);
+    const auto layout = VarnelState::readLayout (apvts.state, Editions::facts (edition).window);
     uiW = layout.uiW;
     uiH = layout.uiH;
     uiMeterW = layout.uiMeterW;
@@ -379,9 +382,4 @@ void VarnelAudioProcessor::captureCallback (const float* left, const float* righ
     }
 
     feedAnalysis (left, right, frames);
-}
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new VarnelAudioProcessor();
 }

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "../editions/Edition.h"
 #include "LoudnessMeter.h"
 #include "StereoRingBuffer.h"
 #include "SystemAudioCapture.h"
@@ -20,7 +21,8 @@
 class VarnelAudioProcessor : public juce::AudioProcessor
 {
 public:
-    VarnelAudioProcessor();
+    /** A processor of the given edition, which holds for its whole life. */
+    explicit VarnelAudioProcessor (Edition = Edition::Suite);
     ~VarnelAudioProcessor() override;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
@@ -59,10 +61,11 @@ public:
 
     static constexpr int defaultRingSize = 524288;
 
+    const Edition edition;
     juce::AudioProcessorValueTreeState apvts;
 
-    std::atomic<int> uiW {1200};
-    std::atomic<int> uiH {660};
+    std::atomic<int> uiW;
+    std::atomic<int> uiH;
     std::atomic<int> uiMeterW {264};
     std::atomic<float> uiFracSpec {0.56f};
     std::atomic<float> uiFracScope {0.6f};

@@ -68,7 +68,6 @@ struct VarnelState
         Limits<int> width, height;
     };
 
-    static constexpr WindowLimits suiteWindow {{1200, 1200, 3200}, {660, 620, 2000}};
     static constexpr Limits<int> meterWidth {264, 150, 480};
     static constexpr Limits<float> specFraction {0.56f, 0.25f, 0.8f};
     static constexpr Limits<float> scopeFraction {0.6f, 0.2f, 0.8f};

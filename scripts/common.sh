@@ -51,3 +51,16 @@ varnel_build() {
     fi
     grep -E "warning:" "$log" || true
 }
+
+# The application of an edition word (suite, levels, spectrum, gonio,
+# spectrogram): sets varnel_app_name ("Varnel Levels") and varnel_target
+# ("VarnelLevels").
+varnel_editions="suite levels spectrum gonio spectrogram"
+varnel_edition() {
+    case "$1" in
+        suite | levels | spectrum | gonio | spectrogram) ;;
+        *) echo "Unknown edition '$1': one of $varnel_editions" >&2; return 1 ;;
+    esac
+    varnel_app_name="Varnel ${1^}"
+    varnel_target="Varnel${1^}"
+}

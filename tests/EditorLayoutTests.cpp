@@ -157,8 +157,8 @@ TEST (EditorLayout, StoredPaneSizesAreHeldToTheirLimits)
     EXPECT_FLOAT_EQ (odd.fracScope, 0.8f);
     EXPECT_FLOAT_EQ (odd.fracSg, 0.2f);
 
-    EXPECT_EQ (EditorLayout::windowSize (900, 3000), juce::Point<int> (1200, 2000));
-    EXPECT_EQ (EditorLayout::windowSize (1500, 900), juce::Point<int> (1500, 900));
+    EXPECT_EQ (EditorLayout::windowSize (900, 3000, EditorLayout::suiteWindow), juce::Point<int> (1200, 2000));
+    EXPECT_EQ (EditorLayout::windowSize (1500, 900, EditorLayout::suiteWindow), juce::Point<int> (1500, 900));
 }
 
 TEST (EditorLayout, CompactStripPlacement)

@@ -67,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     auto& p = processor();
     p.setStateInformation (data, (int) size);
 
-    checkWithin (p.uiW.load(), VarnelState::suiteWindow.width);
-    checkWithin (p.uiH.load(), VarnelState::suiteWindow.height);
+    checkWithin (p.uiW.load(), Editions::facts (Edition::Suite).window.width);
+    checkWithin (p.uiH.load(), Editions::facts (Edition::Suite).window.height);
     checkPanesWithinLimits (p);
     check (p.uiCompact == 0 || p.uiCompact == 1);
 
