@@ -190,3 +190,33 @@ TEST (EditorLayout, DraggedStripStaysOnItsDisplay)
     // A window taller than the user area stays at its top.
     EXPECT_EQ (EditorLayout::dragStripY (27, 50, R (0, 27, 800, 100), windowH), 27);
 }
+
+TEST (EditorLayout, SingleViewCentresTheButtonsInTheSlimHeaderAndGivesTheViewTheRest)
+{
+    const struct
+    {
+        int w, h;
+        R gear, help, view;
+    } cases[] {
+        {360, 680, R (325, 8, 28, 28), R (288, 9, 26, 26), R (8, 50, 344, 624)},
+        {540, 600, R (505, 8, 28, 28), R (468, 9, 26, 26), R (8, 50, 524, 544)},
+        {960, 540, R (925, 8, 28, 28), R (888, 9, 26, 26), R (8, 50, 944, 484)},
+        {960, 460, R (925, 8, 28, 28), R (888, 9, 26, 26), R (8, 50, 944, 404)},
+        {300, 520, R (265, 8, 28, 28), R (228, 9, 26, 26), R (8, 50, 284, 464)},
+        // A header lower than 44: the buttons centre in it, halves truncating towards zero.
+        {960, 20, R (925, -4, 28, 28), R (888, -3, 26, 26), R (8, 26, 944, 0)},
+        {960, 27, R (925, 0, 28, 28), R (888, 0, 26, 26), R (8, 33, 944, 0)},
+        // Narrower than the gear's slot: the help slot is empty, the view has no width.
+        {30, 100, R (1, 8, 28, 28), R (-13, 9, 26, 26), R (8, 50, 14, 44)},
+        {10, 10, R (-9, -9, 28, 28), R (-13, -8, 26, 26), R (8, 16, 0, 0)},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.w) + " x " + std::to_string (c.h));
+        const auto r = EditorLayout::singleView (c.w, c.h);
+        EXPECT_EQ (r.gear, c.gear);
+        EXPECT_EQ (r.help, c.help);
+        EXPECT_EQ (r.view, c.view);
+    }
+}

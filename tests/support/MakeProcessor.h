@@ -4,5 +4,5 @@
 
 #include <memory>
 
-/** A processor made as the given kind of build (standalone, a plug-in format, ...) makes it. */
-std::unique_ptr<VarnelAudioProcessor> makeProcessor (juce::AudioProcessor::WrapperType type);
+/** A processor of the edition made as the given kind of build (standalone, a plug-in format, ...) makes it. */
+std::unique_ptr<VarnelAudioProcessor> makeProcessor (juce::AudioProcessor::WrapperType type, Edition edition = Edition::Suite);

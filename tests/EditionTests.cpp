@@ -1,0 +1,631 @@
+#include "editions/Edition.h"
+#include "editor/EditorLayout.h"
+#include "editor/PluginEditor.h"
+#include "editor/SettingsCallout.h"
+#include "editor/SettingsTabs.h"
+#include "style/Fonts.h"
+
+#include "support/DesktopWindows.h"
+#include "support/EditorDefaults.h"
+#include "support/FakeCaptureBackend.h"
+#include "support/MakeProcessor.h"
+#include "support/Signals.h"
+#include "support/TemporaryHome.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <memory>
+
+namespace
+{
+// Call-outs go on the (virtual) desktop, before any window exists.
+const bool windowsAllowed = (desktopwindows::allowWithoutWindowManager(), true);
+
+constexpr Edition allEditions[] {Edition::Suite, Edition::Levels, Edition::Spectrum, Edition::Gonio, Edition::Spectrogram, Edition::Scope};
+constexpr Edition singleViewEditions[] {Edition::Levels, Edition::Spectrum, Edition::Gonio, Edition::Spectrogram, Edition::Scope};
+
+std::string nameOf (Edition e)
+{
+    return Editions::facts (e).name;
+}
+
+/** A state chunk: a fresh processor's parameters with the given root properties set. */
+juce::MemoryBlock chunkWith (const std::map<juce::String, juce::var>& properties)
+{
+    VarnelAudioProcessor source;
+    juce::MemoryBlock block;
+    source.getStateInformation (block);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+
+    for (const auto& [key, value] : properties)
+    {
+        if (value.isVoid())
+            xml->removeAttribute (key);
+        else
+            xml->setAttribute (key, value.toString());
+    }
+
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (*xml, result);
+    return result;
+}
+
+std::unique_ptr<juce::XmlElement> savedState (VarnelAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+}
+
+class EditionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { resetEditorDefaults(); }
+
+    void TearDown() override
+    {
+        editor.reset();
+        processor.reset();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+
+    VarnelAudioProcessor& make (Edition e, juce::AudioProcessor::WrapperType type = juce::AudioProcessor::wrapperType_Undefined)
+    {
+        editor.reset();
+        processor = makeProcessor (type, e);
+        return *processor;
+    }
+
+    VarnelAudioProcessorEditor& open()
+    {
+        editor = std::make_unique<VarnelAudioProcessorEditor> (*processor);
+        editor->clock = [this]
+        { return now; };
+        return *editor;
+    }
+
+    void frames (int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            now += 16.0;
+            editor->tick();
+        }
+    }
+
+    void set (const char* id, float value)
+    {
+        auto* parameter = processor->apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    /** Fills the processor's ring buffer with a stereo tone, as the audio thread would. */
+    void feedTone (double hz, double dbfs)
+    {
+        processor->prepareToPlay (48000.0, 512);
+        const auto tone = testsignals::sine (48000.0, hz, testsignals::dbToGain (dbfs), 1.0);
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+
+        for (size_t start = 0; start + 512 <= tone.size(); start += 512)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom (ch, 0, tone.data() + start, 512);
+            processor->processBlock (buffer, midi);
+        }
+    }
+
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    TemporaryHome home;
+    std::unique_ptr<VarnelAudioProcessor> processor;
+    std::unique_ptr<VarnelAudioProcessorEditor> editor;
+    double now = 1000.0;
+};
+
+//==============================================================================
+TEST (EditionTable, EachEditionHasItsNameTitleSizesAndTabs)
+{
+    using Editions::Tab;
+    const struct
+    {
+        Edition edition;
+        const char* name;
+        const char* title;
+        int w, wLow, wHigh, h, hLow, hHigh;
+        std::vector<Tab> tabs;
+    } cases[] {
+        {Edition::Suite, "Varnel Suite", "", 1200, 1200, 3200, 660, 620, 2000, {Tab::spec, Tab::scope, Tab::gonio, Tab::levels, Tab::main}},
+        {Edition::Levels, "Varnel Levels", "LEVELS", 360, 300, 560, 680, 520, 2200, {Tab::levels, Tab::main}},
+        {Edition::Spectrum, "Varnel Spectrum", "SPECTRUM", 960, 640, 3200, 540, 380, 2000, {Tab::spec, Tab::main}},
+        {Edition::Gonio, "Varnel Gonio", "GONIO", 540, 400, 1400, 600, 460, 1600, {Tab::gonio, Tab::main}},
+        {Edition::Spectrogram, "Varnel Spectrogram", "SPECTROGRAM", 960, 640, 3200, 540, 380, 2000, {Tab::spec, Tab::main}},
+        {Edition::Scope, "Varnel Scope", "SCOPE", 960, 640, 3200, 460, 320, 1600, {Tab::scope, Tab::main}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto& f = Editions::facts (c.edition);
+        EXPECT_STREQ (f.name, c.name);
+        EXPECT_STREQ (f.title, c.title);
+        EXPECT_EQ (f.window.width.defaultValue, c.w);
+        EXPECT_EQ (f.window.width.lowest, c.wLow);
+        EXPECT_EQ (f.window.width.highest, c.wHigh);
+        EXPECT_EQ (f.window.height.defaultValue, c.h);
+        EXPECT_EQ (f.window.height.lowest, c.hLow);
+        EXPECT_EQ (f.window.height.highest, c.hHigh);
+        EXPECT_EQ (Editions::tabs (c.edition), c.tabs);
+        EXPECT_EQ (f.compactMode, c.edition == Edition::Suite);
+        EXPECT_EQ (f.presets, c.edition == Edition::Suite);
+    }
+
+    juce::StringArray labels;
+    for (auto tab : Editions::tabs (Edition::Suite))
+        labels.add (Editions::label (tab));
+    EXPECT_EQ (labels, juce::StringArray ({"SPEC", "SCOPE", "GONIO", "LEVELS", "MAIN"}));
+}
+
+TEST_F (EditionTest, AFreshProcessorHasItsEditionsNameAndWindowSize)
+{
+    for (auto e : allEditions)
+    {
+        SCOPED_TRACE (nameOf (e));
+        auto& p = make (e);
+        EXPECT_EQ (p.getName(), juce::String (Editions::facts (e).name));
+        EXPECT_EQ (p.uiW.load(), Editions::facts (e).window.width.defaultValue);
+        EXPECT_EQ (p.uiH.load(), Editions::facts (e).window.height.defaultValue);
+        EXPECT_EQ (p.uiMeterW.load(), 264);
+        EXPECT_EQ (p.uiCompact.load(), 0);
+    }
+}
+
+TEST_F (EditionTest, RestoredWindowSizesAreHeldToTheEditionsLimits)
+{
+    using Props = std::map<juce::String, juce::var>;
+    const juce::var none;
+
+    const struct
+    {
+        const char* what;
+        Edition edition;
+        Props props;
+        int w, h;
+    } cases[] {
+        {"no size, Levels", Edition::Levels, {{"uiW", none}, {"uiH", none}}, 360, 680},
+        {"no size, Spectrum", Edition::Spectrum, {{"uiW", none}, {"uiH", none}}, 960, 540},
+        {"no size, Gonio", Edition::Gonio, {{"uiW", none}, {"uiH", none}}, 540, 600},
+        {"no size, Spectrogram", Edition::Spectrogram, {{"uiW", none}, {"uiH", none}}, 960, 540},
+        {"no size, Scope", Edition::Scope, {{"uiW", none}, {"uiH", none}}, 960, 460},
+        {"Suite state in Levels", Edition::Levels, {{"uiW", 1200}, {"uiH", 660}}, 560, 660},
+        {"Suite state in Gonio", Edition::Gonio, {{"uiW", 1200}, {"uiH", 660}}, 1200, 660},
+        {"Suite state 1600 x 900 in Levels", Edition::Levels, {{"uiW", 1600}, {"uiH", 900}}, 560, 900},
+        {"Levels state in Gonio", Edition::Gonio, {{"uiW", 360}, {"uiH", 680}}, 400, 680},
+        {"Levels state in Spectrum", Edition::Spectrum, {{"uiW", 360}, {"uiH", 680}}, 640, 680},
+        {"Levels state in Scope", Edition::Scope, {{"uiW", 360}, {"uiH", 680}}, 640, 680},
+        {"Levels state in the Suite", Edition::Suite, {{"uiW", 360}, {"uiH", 680}}, 1200, 680},
+        {"height 2100 in Levels", Edition::Levels, {{"uiW", 400}, {"uiH", 2100}}, 400, 2100},
+        {"height 2100 in Gonio", Edition::Gonio, {{"uiW", 500}, {"uiH", 2100}}, 500, 1600},
+        {"height 2100 in Spectrum", Edition::Spectrum, {{"uiW", 1000}, {"uiH", 2100}}, 1000, 2000},
+        {"width 0", Edition::Gonio, {{"uiW", 0}, {"uiH", 600}}, 400, 600},
+        {"negative width", Edition::Levels, {{"uiW", -50}, {"uiH", 600}}, 300, 600},
+        {"width that is text", Edition::Scope, {{"uiW", "wide"}, {"uiH", 600}}, 640, 600},
+        {"limits stay", Edition::Levels, {{"uiW", 560}, {"uiH", 520}}, 560, 520},
+        {"Scope lowest height", Edition::Scope, {{"uiW", 960}, {"uiH", 300}}, 960, 320},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto& p = make (c.edition);
+        const auto chunk = chunkWith (c.props);
+        p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        EXPECT_EQ (p.uiW.load(), c.w);
+        EXPECT_EQ (p.uiH.load(), c.h);
+    }
+}
+
+TEST_F (EditionTest, EveryEditionKeepsAllParametersAndTheCompactFlagItNeverUses)
+{
+    for (auto e : singleViewEditions)
+    {
+        SCOPED_TRACE (nameOf (e));
+        auto& p = make (e);
+        auto chunk = chunkWith ({{"uiCompact", 1}});
+        {
+            // A value this edition never shows.
+            auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+            for (auto* param : xml->getChildIterator())
+                if (param->getStringAttribute ("id") == "gonioGain")
+                    param->setAttribute ("value", 2.5);
+            juce::AudioProcessor::copyXmlToBinary (*xml, chunk);
+        }
+        p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+
+        auto& ed = open();
+        EXPECT_FALSE (ed.compact);
+        EXPECT_TRUE (ed.shows (Editions::facts (e).view));
+        ed.miniButton.onClick();
+        EXPECT_FALSE (ed.compact) << "MINI does nothing";
+        editor.reset();
+
+        const auto saved = savedState (p);
+        EXPECT_EQ (saved->getIntAttribute ("uiCompact"), 1);
+        EXPECT_EQ (saved->getNumChildElements(), 47);
+
+        auto* gonioGain = saved->getChildByAttribute ("id", "gonioGain");
+        ASSERT_NE (gonioGain, nullptr);
+        EXPECT_DOUBLE_EQ (gonioGain->getDoubleAttribute ("value"), 2.5);
+    }
+}
+
+//==============================================================================
+TEST_F (EditionTest, TheEditorOpensWithinItsEditionsRangeAndKeepsToIt)
+{
+    const struct
+    {
+        Edition edition;
+        int heldW, heldH, w, h;
+    } cases[] {
+        {Edition::Levels, 360, 680, 360, 680},
+        {Edition::Levels, 1200, 660, 560, 660},
+        {Edition::Levels, 100, 100, 300, 520},
+        {Edition::Scope, 960, 300, 960, 320},
+        {Edition::Gonio, 2000, 2000, 1400, 1600},
+        {Edition::Spectrum, 960, 540, 960, 540},
+        {Edition::Spectrogram, 5000, 5000, 3200, 2000},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (nameOf (c.edition) + " holding " + std::to_string (c.heldW) + " x " + std::to_string (c.heldH));
+        auto& p = make (c.edition);
+        p.uiW = c.heldW;
+        p.uiH = c.heldH;
+
+        auto& ed = open();
+        EXPECT_EQ (ed.getWidth(), c.w);
+        EXPECT_EQ (ed.getHeight(), c.h);
+        EXPECT_EQ (p.uiW.load(), c.w) << "the layout stores the opened size";
+        EXPECT_EQ (p.uiH.load(), c.h);
+
+        const auto& window = Editions::facts (c.edition).window;
+        auto* limits = ed.getConstrainer();
+        ASSERT_NE (limits, nullptr);
+        EXPECT_EQ (limits->getMinimumWidth(), window.width.lowest);
+        EXPECT_EQ (limits->getMaximumWidth(), window.width.highest);
+        EXPECT_EQ (limits->getMinimumHeight(), window.height.lowest);
+        EXPECT_EQ (limits->getMaximumHeight(), window.height.highest);
+    }
+}
+
+TEST_F (EditionTest, ASingleViewWindowShowsOnlyItsViewGearAndHelp)
+{
+    for (auto e : singleViewEditions)
+    {
+        SCOPED_TRACE (nameOf (e));
+        make (e);
+        auto& ed = open();
+
+        for (auto size : {juce::Point<int> {960, 540}, juce::Point<int> {Editions::facts (e).window.width.lowest, 2000}})
+        {
+            ed.setSize (size.x, size.y);
+            ed.systemButton.setVisible (true); // shown by other code: the next layout hides it again
+            ed.resized();
+
+            juce::StringArray visible;
+            for (auto* child : ed.getChildren())
+                if (child->isVisible() && dynamic_cast<juce::TooltipWindow*> (child) == nullptr && dynamic_cast<juce::ResizableCornerComponent*> (child) == nullptr)
+                    visible.add (child == &ed.gearButton ? "gear" : child == &ed.helpButton ? "help"
+                                                                : child == &ed.spectrum     ? "spectrum"
+                                                                : child == &ed.scope        ? "scope"
+                                                                : child == &ed.gonio        ? "gonio"
+                                                                : child == &ed.meter        ? "meter"
+                                                                                            : "other");
+
+            const auto view = Editions::facts (e).view;
+            const juce::String expected = view == Editions::View::meter ? "meter" : view == Editions::View::spectrum ? "spectrum"
+                                                                                : view == Editions::View::gonio      ? "gonio"
+                                                                                                                     : "scope";
+            visible.sort (false);
+            juce::StringArray wanted {"gear", "help"};
+            wanted.add (expected);
+            wanted.sort (false);
+            EXPECT_EQ (visible, wanted) << visible.joinIntoString (",");
+
+            const auto r = EditorLayout::singleView (size.x, size.y);
+            EXPECT_EQ (ed.gearButton.getBounds(), r.gear);
+            EXPECT_EQ (ed.helpButton.getBounds(), r.help);
+            EXPECT_EQ (processor->uiW.load(), size.x);
+            EXPECT_EQ (processor->uiH.load(), size.y);
+        }
+    }
+}
+
+TEST_F (EditionTest, TheSpectrogramWindowAlwaysShowsTheSpectrogramAndTheSpectrumWindowFollowsTheParameter)
+{
+    make (Edition::Spectrogram);
+    auto& spectrogramWindow = open();
+    EXPECT_TRUE (spectrogramWindow.spectrum.showsSpectrogram());
+    frames (2);
+    EXPECT_EQ (spectrogramWindow.spectrum.viewMode, 2);
+
+    make (Edition::Spectrum);
+    auto& spectrumWindow = open();
+    EXPECT_FALSE (spectrumWindow.spectrum.showsSpectrogram());
+    set ("spectrogram", 1.0f);
+    frames (2);
+    EXPECT_TRUE (spectrumWindow.spectrum.showsSpectrogram());
+    EXPECT_EQ (spectrumWindow.spectrum.viewMode, 0) << "neither the layout nor the frame sets the mode";
+}
+
+TEST_F (EditionTest, AFactoryPresetTurningTheSpectrogramOnReachesOnlyTheSpectrumWindow)
+{
+    // "Sound Design" is a factory look with the spectrogram on.
+    setenv ("VARNEL_PRESET", "Sound Design", 1);
+
+    for (auto e : {Edition::Spectrum, Edition::Spectrogram})
+    {
+        SCOPED_TRACE (nameOf (e));
+        auto& p = make (e);
+        p.uiW = 1000;
+        p.uiH = 600;
+        auto& ed = open();
+        ASSERT_GT (p.apvts.getRawParameterValue ("spectrogram")->load(), 0.5f);
+        EXPECT_TRUE (ed.spectrum.showsSpectrogram());
+        EXPECT_EQ (ed.spectrum.viewMode, e == Edition::Spectrogram ? 2 : 0);
+        EXPECT_EQ (ed.getWidth(), 1000) << "the preset leaves the window size";
+        EXPECT_EQ (ed.getHeight(), 600);
+    }
+
+    unsetenv ("VARNEL_PRESET");
+}
+
+TEST_F (EditionTest, EachWindowAnalysesOnlyTheViewItShows)
+{
+    for (auto e : allEditions)
+    {
+        SCOPED_TRACE (nameOf (e));
+        make (e);
+        feedTone (1000.0, -12.0);
+        auto& ed = open();
+        const int order = ed.spectrum.fftOrder;
+        set ("fftSize", 2.0f);  // 2048 points
+        set ("scopeMs", 20.0f); // the triggered view
+        frames (6);
+
+        const bool spectrumFed = ed.shows (Editions::View::spectrum);
+        const auto loudest = *std::max_element (ed.spectrum.displayDb.begin(), ed.spectrum.displayDb.end());
+        EXPECT_EQ (loudest > -40.0f, spectrumFed && !ed.spectrum.showsSpectrogram()) << "spectrum level " << loudest;
+        EXPECT_EQ (ed.spectrum.fftOrder != order, spectrumFed) << "only a window that analyses the spectrum rebuilds its FFT";
+
+        EXPECT_EQ (ed.meter.peakDb[0] > -20.0f, ed.shows (Editions::View::meter)) << "meter peak " << ed.meter.peakDb[0];
+
+        const auto gonioMax = *std::max_element (ed.gonio.left.begin(), ed.gonio.left.end());
+        EXPECT_EQ (gonioMax > 0.1f, ed.shows (Editions::View::gonio));
+
+        const auto scopeMax = ed.scope.wave.empty() ? 0.0f : *std::max_element (ed.scope.wave.begin(), ed.scope.wave.end());
+        EXPECT_EQ (scopeMax > 0.1f, ed.shows (Editions::View::scope));
+    }
+}
+
+TEST_F (EditionTest, TheSpectrogramWindowDrawsColumnsWhateverTheParameterHolds)
+{
+    make (Edition::Spectrogram);
+    feedTone (1000.0, -12.0);
+    auto& ed = open();
+    set ("spectrogram", 0.0f);
+    const int column = ed.spectrum.sgColumn;
+    frames (5);
+    EXPECT_NE (ed.spectrum.sgColumn, column);
+}
+
+TEST_F (EditionTest, TheSlimHeaderShowsTheWordmarkAndTheEditionsTitleInTheAccentColour)
+{
+    for (auto e : singleViewEditions)
+    {
+        SCOPED_TRACE (nameOf (e));
+        make (e);
+        auto& ed = open();
+        frames (12); // past the first fade
+
+        const auto picture = ed.createComponentSnapshot (ed.getLocalBounds(), true, 1.0f);
+        const auto wordW = (int) Fonts::sans (20.0f, true).getStringWidthFloat ("VARNEL");
+
+        int white = 0, accent = 0, accentInWord = 0;
+        for (int y = 0; y < 44; ++y)
+            for (int x = 44; x < 44 + wordW + 10 + 100; ++x)
+            {
+                const auto c = picture.getPixelAt (x, y);
+                const bool inWord = x < 44 + wordW;
+                white += inWord && c == juce::Colours::white ? 1 : 0;
+                const bool isAccent = std::abs (c.getRed() - Theme::accent.getRed()) + std::abs (c.getGreen() - Theme::accent.getGreen()) + std::abs (c.getBlue() - Theme::accent.getBlue()) < 12;
+                accent += !inWord && x >= 54 + wordW && isAccent ? 1 : 0;
+                accentInWord += inWord && isAccent ? 1 : 0;
+            }
+
+        EXPECT_GT (white, 60) << "the wordmark";
+        EXPECT_GT (accent, 20) << "the title after the wordmark";
+        EXPECT_EQ (accentInWord, 0);
+    }
+}
+
+//==============================================================================
+TEST_F (EditionTest, TheGearOpensTheEditionsTabsOnTheFirst)
+{
+    const struct
+    {
+        Edition edition;
+        juce::StringArray labels;
+        int height;
+    } cases[] {
+        {Edition::Suite, {"SPEC", "SCOPE", "GONIO", "LEVELS", "MAIN"}, 768},
+        {Edition::Levels, {"LEVELS", "MAIN"}, 164},
+        {Edition::Spectrum, {"SPEC", "MAIN"}, 500},
+        {Edition::Gonio, {"GONIO", "MAIN"}, 300},
+        {Edition::Spectrogram, {"SPEC", "MAIN"}, 262},
+        {Edition::Scope, {"SCOPE", "MAIN"}, 402},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (nameOf (c.edition));
+        make (c.edition);
+        auto& ed = open();
+        ed.setTopLeftPosition (100, 100);
+        EXPECT_EQ (ed.gearButton.getTooltip(), "Settings - Spectrum / Scope / Gonio / Levels / Main, all in one place");
+
+        ed.gearButton.onClick();
+        auto* box = ed.settingsCallout.getComponent();
+        ASSERT_NE (box, nullptr);
+        auto* tabs = dynamic_cast<SettingsTabs*> (box->getChildComponent (0));
+        ASSERT_NE (tabs, nullptr);
+
+        juce::StringArray labels;
+        for (int i = 0; tabs->getTab (i) != nullptr; ++i)
+            labels.add (tabs->getTab (i)->getButtonText());
+        EXPECT_EQ (labels, c.labels);
+        EXPECT_TRUE (tabs->getTab (0)->getToggleState());
+        EXPECT_EQ (tabs->getWidth(), 320);
+        EXPECT_EQ (tabs->getHeight(), c.height);
+
+        if (c.labels.size() == 2)
+        {
+            EXPECT_EQ (tabs->getTab (0)->getBounds(), juce::Rectangle<int> (8, 5, 152, 28));
+            EXPECT_EQ (tabs->getTab (1)->getBounds(), juce::Rectangle<int> (160, 5, 152, 28));
+            EXPECT_EQ (tabs->getPage()->getPosition(), juce::Point<int> (24, 38));
+        }
+    }
+}
+
+TEST_F (EditionTest, EachEditionsSettingsPagesHoldItsRows)
+{
+    const juce::StringArray look {"Theme", "Flat color", "Flat color pick", "Dim amount (dB)"};
+    const juce::StringArray monitoring {"HEADER CONTROLS", "Input gain", "Output gain", "Dim", "Focus area", "Channel"};
+    const juce::StringArray monitoringCapturing {"HEADER CONTROLS", "Input gain", SettingsPages::captureNote, "Focus area", "Channel"};
+    const juce::StringArray loudness {"Target", "Loudness stats"};
+    const juce::StringArray system {"System audio"};
+    const juce::StringArray spectrumRows {"Tilt dB/oct", "SPECTRUM", "FFT Size", "Range dB", "Smoothing", "Bands (0=line)", "Freq color",
+                                          "History line", "Reference", "Ref difference", "Match loudness", "Capture ref", "Clear ref"};
+    const juce::StringArray spectrogramRows {"SPECTROGRAM", "Scale", "Color", "Floor dB", "Bias low/high", "Freeze"};
+
+    const auto join = [] (std::initializer_list<juce::StringArray> parts)
+    {
+        juce::StringArray all;
+        for (const auto& part : parts)
+            all.addArray (part);
+        return all;
+    };
+
+    FakeCaptureBackend backend;
+    const auto standalone = juce::AudioProcessor::wrapperType_Standalone;
+
+    const struct
+    {
+        const char* what;
+        Edition edition;
+        juce::AudioProcessor::WrapperType wrapper;
+        bool serverReachable, capturing;
+        juce::StringArray first, main;
+        int firstHeight, mainHeight;
+        juce::String systemButton;
+    } cases[] {
+        {"Gonio, capture off", Edition::Gonio, standalone, true, false, {}, join ({look, monitoring, system}), 262, 394, "Turn on"},
+        {"Gonio, capture on", Edition::Gonio, standalone, true, true, {}, join ({look, monitoringCapturing, system}), 262, 378, "Turn off"},
+        {"Spectrum, no sound server", Edition::Spectrum, standalone, false, false, spectrumRows, join ({look, monitoring}), 462, 360, {}},
+        {"Spectrogram", Edition::Spectrogram, standalone, true, false, spectrogramRows, join ({look, monitoring, system}), 224, 394, "Turn on"},
+        {"Levels, capture off", Edition::Levels, standalone, true, false, {}, join ({look, monitoring, loudness, system}), 126, 462, "Turn on"},
+        {"Levels, capture on", Edition::Levels, standalone, true, true, {}, join ({look, monitoringCapturing, loudness, system}), 126, 446, "Turn off"},
+        {"Levels, no sound server", Edition::Levels, standalone, false, false, {}, join ({look, monitoring, loudness}), 126, 428, {}},
+        {"Scope as a plug-in", Edition::Scope, juce::AudioProcessor::wrapperType_VST3, true, false, {}, join ({look, monitoring}), 364, 360, {}},
+        {"Suite, full window", Edition::Suite, standalone, true, false, {}, look, 730, 160, {}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        backend.available = c.serverReachable;
+        make (c.edition, c.wrapper);
+        if (c.wrapper == standalone && !c.capturing)
+            processor->setSystemAudio (false);
+        ASSERT_EQ (processor->sysAudioActive.load(), c.capturing);
+
+        auto& ed = open();
+        ed.setTopLeftPosition (100, 100);
+        ed.gearButton.onClick();
+        auto* tabs = dynamic_cast<SettingsTabs*> (ed.settingsCallout->getChildComponent (0));
+        ASSERT_NE (tabs, nullptr);
+
+        const auto labels = [tabs]
+        {
+            juce::StringArray result;
+            for (auto* row : tabs->getPage()->getRows())
+                result.add (row->label->getText());
+            return result;
+        };
+
+        if (!c.first.isEmpty())
+        {
+            EXPECT_EQ (labels(), c.first);
+        }
+        EXPECT_EQ (tabs->getPage()->getHeight(), c.firstHeight);
+
+        tabs->showTab (Editions::facts (c.edition).view == Editions::View::all ? 4 : 1);
+        EXPECT_EQ (labels(), c.main) << labels().joinIntoString (" | ");
+        EXPECT_EQ (tabs->getPage()->getBounds(), juce::Rectangle<int> (24, 38, 272, c.mainHeight));
+
+        if (c.systemButton.isNotEmpty())
+        {
+            auto* button = dynamic_cast<juce::TextButton*> (tabs->getPage()->getRows().getLast()->control.get());
+            ASSERT_NE (button, nullptr);
+            EXPECT_EQ (button->getButtonText(), c.systemButton);
+        }
+
+        EXPECT_EQ (processor->apvts.state.hasProperty ("sysAudio"), c.wrapper == standalone) << "only a standalone writes the switch";
+    }
+}
+
+TEST_F (EditionTest, CaptureThenClearInTheSpectrumWindowLeavesNoReferenceAndActionsOutliveNothing)
+{
+    make (Edition::Spectrum);
+    feedTone (1000.0, -12.0);
+    auto& ed = open();
+    ed.setTopLeftPosition (100, 100);
+    frames (4);
+
+    ed.gearButton.onClick();
+    auto* tabs = dynamic_cast<SettingsTabs*> (ed.settingsCallout->getChildComponent (0));
+    ASSERT_NE (tabs, nullptr);
+
+    const auto button = [tabs] (const juce::String& label) -> juce::TextButton*
+    {
+        for (auto* row : tabs->getPage()->getRows())
+            if (row->label->getText() == label)
+                return dynamic_cast<juce::TextButton*> (row->control.get());
+        return nullptr;
+    };
+
+    set ("specRefFactory", 1.0f);
+    auto* capture = button ("Capture ref");
+    auto* clear = button ("Clear ref");
+    ASSERT_NE (capture, nullptr);
+    ASSERT_NE (clear, nullptr);
+
+    capture->onClick();
+    EXPECT_TRUE (ed.spectrum.reference.loaded);
+    EXPECT_EQ (processor->apvts.getRawParameterValue ("specRefFactory")->load(), 0.0f);
+
+    clear->onClick();
+    EXPECT_FALSE (ed.spectrum.reference.loaded);
+    EXPECT_EQ (processor->apvts.getRawParameterValue ("specRefFactory")->load(), 0.0f);
+
+    // The page's actions, kept past the editor, then do nothing.
+    auto keptCapture = capture->onClick;
+    auto keptClear = clear->onClick;
+    editor.reset();
+    keptCapture();
+    keptClear();
+}
+} // namespace
