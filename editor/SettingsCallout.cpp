@@ -44,7 +44,7 @@ SettingsPages::MainState mainStateFor (const Editor& editor)
     SettingsPages::MainState state;
     state.headerControls = editor.compact;
     state.systemAudioActive = editor.processor.sysAudioActive.load();
-    state.systemAudioOffered = editor.systemAudioOffered;
+    state.systemAudioOffered = editor.systemAudioOffered || HeaderActions::systemAudioCapturing (editor.processor);
     state.presetName = editor.presets.currentName();
     return state;
 }
