@@ -5,9 +5,22 @@
 
 namespace HeaderActions
 {
+namespace
+{
+bool isStandalone (const VarnelAudioProcessor& processor)
+{
+    return processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
+}
+} // namespace
+
+bool systemAudioCapturing (const VarnelAudioProcessor& processor)
+{
+    return isStandalone (processor) && processor.sysAudioActive.load();
+}
+
 bool systemAudioOffered (const VarnelAudioProcessor& processor)
 {
-    return processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone && SystemAudioCapture::isSupported();
+    return systemAudioCapturing (processor) || (isStandalone (processor) && SystemAudioCapture::isSupported());
 }
 
 void selectChannel (VarnelAudioProcessor& processor, int index)

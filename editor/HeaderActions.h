@@ -10,8 +10,13 @@ class VarnelAudioProcessor;
 */
 namespace HeaderActions
 {
-/** Whether system-audio capture is offered: in the standalone application,
-    on a system that can capture what it plays. */
+/** Whether the standalone application is capturing system audio now. */
+bool systemAudioCapturing (const VarnelAudioProcessor&);
+
+/** Whether the system-audio switch is offered: in the standalone application,
+    while it captures (so that capture can always be turned off) or on a
+    system that can capture what it plays. Only the last question reaches the
+    sound server. */
 bool systemAudioOffered (const VarnelAudioProcessor&);
 
 /** Sets the monitoring channel mode to the choice index (0 stereo ... 4 right). */
@@ -21,7 +26,8 @@ void selectChannel (VarnelAudioProcessor&, int index);
     state property "flatColour" (ARGB as a signed integer). */
 void storeFlatColour (VarnelAudioProcessor&, juce::Colour colour);
 
-/** Switches system-audio capture to the opposite of its state and shows the
-    result on the header's SYSTEM button, without notification. */
+/** Switches system-audio capture to the opposite of its state and shows on
+    the header's SYSTEM button, without notification, whether capture is on:
+    a capture that could not start leaves the button off. */
 void toggleSystemAudio (VarnelAudioProcessor&, juce::Button& systemButton);
 } // namespace HeaderActions

@@ -150,7 +150,7 @@ VarnelAudioProcessorEditor::VarnelAudioProcessorEditor (VarnelAudioProcessor& p)
         systemButton.setToggleState (processor.sysAudioActive.load(), juce::dontSendNotification);
         systemButton.setTooltip ("Analyze what this PC is playing (system default output). Turn OFF to use an input device instead (Options > Audio Settings).");
         systemButton.onClick = [this]
-        { processor.setSystemAudio (systemButton.getToggleState()); };
+        { HeaderActions::toggleSystemAudio (processor, systemButton); };
         addAndMakeVisible (systemButton);
     }
 
@@ -721,6 +721,7 @@ void VarnelAudioProcessorEditor::updateCaptureState()
     lastSysAudio = s;
     const bool on = s != 0;
 
+    systemButton.setToggleState (on, juce::dontSendNotification);
     outputKnob.setEnabled (!on);
     outLabel.setEnabled (!on);
     dimButton.setEnabled (!on);

@@ -168,8 +168,9 @@ void VarnelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
         peakL = 0.0f;
         peakR = 0.0f;
 
-        if (capture != nullptr)
-            capture->start();
+        // A capture that cannot start again hands the analysis back to the audio path.
+        if (capture == nullptr || !capture->start())
+            endCapture();
 
         return;
     }
@@ -329,25 +330,36 @@ void VarnelAudioProcessor::setSystemAudio (bool on)
 
             capture = std::make_unique<SystemAudioCapture> ([this] (const float* l, const float* r, int frames, double rate)
                                                             { captureCallback (l, r, frames, rate); });
+
+            // Raised before the start, so that the audio thread stops feeding
+            // before the first captured block; a failed start hands back at once.
             sysAudioActive = true;
-            capture->start();
+            if (!capture->start())
+                endCapture();
         }
         else
         {
-            capture.reset();
-
-            // A block that read the switch as off before it went on may still
-            // be feeding the meter; that feed ends within one block's work.
-            while (audioFeeding.load())
-                std::this_thread::yield();
-
-            analysisRate = hostRate;
-            loudness.prepare (hostRate);
-            sysAudioActive = false;
+            endCapture();
         }
     }
 
-    apvts.state.setProperty ("sysAudio", effective, nullptr);
+    // The choice as made, also where capture cannot run now: the next
+    // construction or restore that can capture applies it.
+    apvts.state.setProperty ("sysAudio", on, nullptr);
+}
+
+void VarnelAudioProcessor::endCapture()
+{
+    capture.reset();
+
+    // A block that read the switch as off before it went on may still be
+    // feeding the meter; that feed ends within one block's work.
+    while (audioFeeding.load())
+        std::this_thread::yield();
+
+    analysisRate = hostRate;
+    loudness.prepare (hostRate);
+    sysAudioActive = false;
 }
 
 void VarnelAudioProcessor::captureCallback (const float* left, const float* right, int frames, double rate)

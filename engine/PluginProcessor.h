@@ -53,7 +53,8 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     /** Switches system-audio capture on or off (message thread) and records
-        the effective choice in the state property "sysAudio". */
+        the choice in the state property "sysAudio". The switch is on only
+        while a capture runs: where none can start it stays, or goes, off. */
     void setSystemAudio (bool on);
 
     /** Ring size for a block length: four blocks, at least 524288, a power of two. */
@@ -88,6 +89,10 @@ private:
 
     /** Writes one block of the analysed signal into the ring, meter and peaks. */
     void feedAnalysis (const float* left, const float* right, int n) noexcept;
+
+    /** Destroys the capture, prepares the meter for the host rate and only
+        then clears the switch, so that the audio path resumes on a quiet meter. */
+    void endCapture();
 
     /** Receives captured system audio on the capture thread. */
     void captureCallback (const float* left, const float* right, int frames, double rate);

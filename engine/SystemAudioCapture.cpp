@@ -26,10 +26,10 @@ bool SystemAudioCapture::isSupported()
     return backend != nullptr && backend->isAvailable();
 }
 
-void SystemAudioCapture::start()
+bool SystemAudioCapture::start()
 {
     if (impl->running || impl->backend == nullptr || !impl->onAudio)
-        return;
+        return impl->running;
 
     auto blockReceived = [&onAudio = impl->onAudio] (const float* left, const float* right, int frames, double rate)
     {
@@ -38,6 +38,7 @@ void SystemAudioCapture::start()
     };
 
     impl->running = impl->backend->start (blockReceived, maxBlockFrames);
+    return impl->running;
 }
 
 void SystemAudioCapture::stop()

@@ -28,9 +28,9 @@ public:
     /** True when system audio can be captured on this computer now. */
     static bool isSupported();
 
-    /** Starts capturing; does nothing when running. Failures are silent:
-        the capture then stays stopped and delivers nothing. */
-    void start();
+    /** Starts capturing; does nothing when running. Returns whether the
+        capture runs: after a failure it stays stopped and delivers nothing. */
+    bool start();
 
     /** Stops capturing; no callback runs after it returns. Safe in any state. */
     void stop();

@@ -398,7 +398,7 @@ TEST_F (AudioPath, PluginProcessorLeavesTheSystemAudioChoiceUnrecorded)
     EXPECT_FALSE (p.sysAudioActive.load());
 }
 
-TEST_F (AudioPath, DeclinedSystemAudioIsRecordedAsOffAndTheAudioPathKeepsFeedingTheAnalysis)
+TEST_F (AudioPath, DeclinedSystemAudioKeepsTheChoiceAndTheAudioPathKeepsFeedingTheAnalysis)
 {
     FakeCaptureBackend unsupported;
     unsupported.available = false;
@@ -413,7 +413,7 @@ TEST_F (AudioPath, DeclinedSystemAudioIsRecordedAsOffAndTheAudioPathKeepsFeeding
     for (auto* p : {&standalone, &plugin})
     {
         ASSERT_TRUE (p->apvts.state.hasProperty ("sysAudio"));
-        EXPECT_FALSE ((bool) p->apvts.state.getProperty ("sysAudio"));
+        EXPECT_TRUE ((bool) p->apvts.state.getProperty ("sysAudio"));
         EXPECT_FALSE (p->sysAudioActive.load());
         EXPECT_EQ (p->capture, nullptr);
 

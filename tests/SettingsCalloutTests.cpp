@@ -80,6 +80,16 @@ protected:
 
     float raw (const char* id) const { return processor->apvts.getRawParameterValue (id)->load(); }
 
+    /** Builds the MAIN page afresh and turns capture off from its "System audio" row. */
+    void expectMainPageTurnsCaptureOff (SettingsTabs& tabs)
+    {
+        tabs.showTab (4);
+        auto& system = control<juce::TextButton> (tabs, "System audio");
+        EXPECT_EQ (system.getButtonText(), "Turn off");
+        system.onClick();
+        EXPECT_FALSE (processor->sysAudioActive.load());
+    }
+
     void set (const char* id, float value)
     {
         auto* p = processor->apvts.getParameter (id);
@@ -237,6 +247,84 @@ TEST_F (SettingsCalloutTest, SystemAudioRowSwitchesCaptureAndTheHeaderButtonButN
     EXPECT_EQ (tabs.getPage()->getHeight(), 496);
     EXPECT_EQ (control<juce::TextButton> (tabs, "System audio").getButtonText(), "Turn on");
     EXPECT_TRUE (labels (tabs).contains ("Output gain"));
+}
+
+TEST_F (SettingsCalloutTest, SystemButtonWhoseCaptureCannotStartShowsOffAndTheMainPageOffersTurnOn)
+{
+    auto& e = open (juce::AudioProcessor::wrapperType_Standalone);
+    e.systemButton.triggerClick();
+    runMessages();
+    ASSERT_FALSE (processor->sysAudioActive.load());
+
+    backend.startSucceeds = false;
+    e.systemButton.triggerClick();
+    runMessages();
+    EXPECT_FALSE (processor->sysAudioActive.load());
+    EXPECT_FALSE (e.systemButton.getToggleState()) << "at once, not at the next frame";
+
+    e.setCompact (true);
+    auto& tabs = openSettings();
+    tabs.showTab (4);
+    EXPECT_EQ (control<juce::TextButton> (tabs, "System audio").getButtonText(), "Turn on");
+    EXPECT_TRUE (labels (tabs).contains ("Output gain"));
+    EXPECT_FALSE (labels (tabs).contains (SettingsPages::captureNote));
+}
+
+TEST_F (SettingsCalloutTest, HeaderButtonFollowsACaptureThatStopsUnderItAtTheNextFrame)
+{
+    auto& e = open (juce::AudioProcessor::wrapperType_Standalone);
+    e.tick();
+    ASSERT_TRUE (e.systemButton.getToggleState());
+
+    // The audio device changes and the capture cannot start again.
+    backend.startSucceeds = false;
+    processor->prepareToPlay (48000.0, 512);
+    ASSERT_FALSE (processor->sysAudioActive.load());
+
+    juce::Thread::sleep (20); // past the frame limit
+    e.tick();
+    EXPECT_FALSE (e.systemButton.getToggleState());
+    EXPECT_TRUE (e.outputKnob.isEnabled());
+}
+
+TEST_F (SettingsCalloutTest, RunningCaptureKeepsItsSwitchWhenTheSoundServerDoesNotAnswer)
+{
+    // Built while capturing, the editor shows the switch without asking the server.
+    processor = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+    ASSERT_TRUE (processor->sysAudioActive.load());
+    backend.available = false;
+    editor = std::make_unique<VarnelAudioProcessorEditor> (*processor);
+    auto& e = *editor;
+    EXPECT_EQ (e.systemButton.getParentComponent(), &e);
+    EXPECT_TRUE (e.systemButton.getToggleState());
+
+    e.setCompact (true);
+    auto& tabs = openSettings();
+    expectMainPageTurnsCaptureOff (tabs);
+}
+
+TEST_F (SettingsCalloutTest, CaptureRestoredAfterTheEditorWasBuiltWithoutAServerCanBeTurnedOff)
+{
+    backend.available = false;
+    auto& e = open (juce::AudioProcessor::wrapperType_Standalone);
+    ASSERT_FALSE (processor->sysAudioActive.load());
+    EXPECT_EQ (e.systemButton.getParentComponent(), nullptr);
+
+    e.setCompact (true);
+    auto& tabs = openSettings();
+    tabs.showTab (4);
+    EXPECT_FALSE (labels (tabs).contains ("System audio"));
+
+    // The server comes up and a saved state that captures is loaded.
+    backend.available = true;
+    juce::XmlElement root ("PARAMS");
+    root.setAttribute ("sysAudio", "1");
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary (root, chunk);
+    processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    ASSERT_TRUE (processor->sysAudioActive.load());
+
+    expectMainPageTurnsCaptureOff (tabs);
 }
 
 TEST_F (SettingsCalloutTest, ReferenceAndLoudnessActionsActOnTheEditorsViewsAndMeter)

@@ -363,6 +363,38 @@ TEST_F (StateTest, StoredThemePreferenceBeatsTheChunksTheme)
     EXPECT_EQ (ThemePreference::current.load(), 1);
 }
 
+TEST_F (StateTest, SystemAudioChoiceMadeWithoutASoundServerIsSavedAndAppliedWhereCaptureRuns)
+{
+    for (const bool choice : {true, false})
+    {
+        SCOPED_TRACE (choice ? "on" : "off");
+
+        // A start before the desktop's sound server is up: the standalone's
+        // default choice, or the one its state restores, cannot run yet.
+        capture.available = false;
+        auto early = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+        EXPECT_FALSE (early->sysAudioActive.load());
+        EXPECT_TRUE ((bool) early->apvts.state["sysAudio"]) << "the default is kept";
+
+        juce::XmlElement root ("PARAMS");
+        root.setAttribute ("sysAudio", choice ? "1" : "0");
+        restore (*early, chunkOf (root.toString()));
+        EXPECT_FALSE (early->sysAudioActive.load());
+
+        const auto chunk = saved (*early);
+        EXPECT_EQ (juce::parseXML (chunkText (chunk))->getStringAttribute ("sysAudio"), choice ? "1" : "0");
+
+        // The next start, with the server up.
+        capture.available = true;
+        auto later = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+        EXPECT_TRUE (later->sysAudioActive.load()) << "a fresh standalone captures";
+        restore (*later, chunk);
+        EXPECT_EQ (later->sysAudioActive.load(), choice);
+
+        later->setSystemAudio (false);
+    }
+}
+
 TEST_F (StateTest, OnlyTheStandaloneFollowsTheStoredSystemAudioSwitch)
 {
     struct Case

@@ -3,6 +3,7 @@
 // Without the daemon the tests skip, unless VARNEL_REQUIRE_PULSE is set.
 
 #include "engine/PluginProcessor.h"
+#include "support/MakeProcessor.h"
 #include "support/Signals.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -22,11 +23,12 @@ using namespace std::chrono_literals;
 constexpr double serverRate = 44100.0;
 
 /** A PulseAudio daemon of the test's own in a temporary folder, which also
-    serves as HOME and runtime folder, so nothing outside it is touched. */
+    serves as HOME and runtime folder, so nothing outside it is touched. It
+    has one null output, or none at all. */
 class PulseTestServer
 {
 public:
-    PulseTestServer()
+    explicit PulseTestServer (bool withOutput = true)
     {
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("varnel-pulse", "");
         folder.createDirectory();
@@ -41,7 +43,9 @@ public:
 
         juce::StringArray command {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
                                    "--system=no", "--realtime=no", "--high-priority=no", "--log-target=stderr"};
-        command.add ("--load=module-null-sink sink_name=varnel_test format=float32le channels=2 rate=" + juce::String ((int) serverRate));
+        if (withOutput)
+            command.add ("--load=module-null-sink sink_name=varnel_test format=float32le channels=2 rate=" + juce::String ((int) serverRate));
+
         command.add ("--load=module-native-protocol-unix auth-anonymous=1 socket=" + path + "/native");
 
         if (!daemon.start (command, 0))
@@ -204,5 +208,49 @@ TEST_F (SystemAudioFromPulse, StoppedServerMakesCaptureStartFailSilently)
     p.setSystemAudio (true);
     EXPECT_EQ (p.capture, nullptr);
     EXPECT_FALSE (p.sysAudioActive.load());
-    EXPECT_FALSE ((bool) p.apvts.state.getProperty ("sysAudio"));
+    EXPECT_TRUE ((bool) p.apvts.state.getProperty ("sysAudio")) << "the choice is kept";
+}
+
+TEST_F (SystemAudioFromPulse, ServerWithoutAnOutputFailsTheStartAndTheDeviceInputFeedsTheAnalysis)
+{
+    server.stop();
+    PulseTestServer noOutput (false);
+    ASSERT_TRUE (noOutput.running);
+
+    // The server answers, so capture is offered, but there is nothing to record.
+    const auto p = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+    EXPECT_FALSE (p->sysAudioActive.load());
+    EXPECT_EQ (p->capture, nullptr);
+    EXPECT_TRUE ((bool) p->apvts.state.getProperty ("sysAudio"));
+
+    p->prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    p->processBlock (buffer, midi);
+    EXPECT_EQ (p->ring.writePos.load(), 512u);
+}
+
+TEST_F (SystemAudioFromPulse, ChoiceMadeWhileTheServerIsDownIsAppliedOnceItIsUp)
+{
+    server.stop();
+    juce::MemoryBlock chunk;
+    {
+        const auto early = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+        ASSERT_FALSE (early->sysAudioActive.load());
+        early->getStateInformation (chunk);
+    }
+
+    PulseTestServer restarted;
+    ASSERT_TRUE (restarted.running);
+
+    const auto later = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+    later->setSystemAudio (false);
+    later->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    ASSERT_TRUE (later->sysAudioActive.load());
+
+    // The null output's monitor records silence in real time.
+    EXPECT_TRUE (waitFor ([&]
+                          { return later->ring.writePos.load() > 0; },
+                          3000ms));
 }

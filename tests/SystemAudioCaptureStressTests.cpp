@@ -27,7 +27,7 @@ bool allFinite (const std::vector<float>& x)
 
 TEST (SystemAudioCaptureStress, SwitchingCaptureWhileTheAudioThreadRunsKeepsOneAnalysisWriter)
 {
-    constexpr int switches = 300;
+    constexpr int switches = 300; // every third switch-on fails to start and hands straight back
     constexpr int blockSize = 512;
 
     juce::ScopedJuceInitialiser_GUI juceInit;
@@ -76,9 +76,16 @@ TEST (SystemAudioCaptureStress, SwitchingCaptureWhileTheAudioThreadRunsKeepsOneA
     for (int i = 0; i < switches; ++i)
     {
         const bool on = i % 2 == 0;
+        fake.startSucceeds = (i / 2) % 3 != 1;
         p.setSystemAudio (on);
 
-        if (on)
+        if (p.sysAudioActive.load() != (on && fake.startSucceeds))
+        {
+            ADD_FAILURE() << "the switch does not follow the capture after switch " << i;
+            break;
+        }
+
+        if (p.sysAudioActive.load())
             waitFor (fake.blocksStreamed, fake.blocksStreamed.load() + 3);
         else
             waitFor (audioBlocks, audioBlocks.load() + 3);
@@ -100,8 +107,8 @@ TEST (SystemAudioCaptureStress, SwitchingCaptureWhileTheAudioThreadRunsKeepsOneA
 
     EXPECT_TRUE (audioFinite.load());
     EXPECT_FALSE (p.sysAudioActive.load());
-    EXPECT_EQ (fake.starts, switches / 2);
-    EXPECT_EQ (fake.stops, switches / 2);
+    EXPECT_EQ (fake.starts, switches / 3);
+    EXPECT_EQ (fake.stops, switches / 3);
     EXPECT_GT (fake.blocksStreamed.load(), 0);
     EXPECT_EQ (p.analysisRate.load(), 48000.0);
 }

@@ -79,41 +79,119 @@ TEST_F (SystemAudioSwitch, TwoSwitchOnsBuildOneCaptureSizedBeforeItStarts)
     EXPECT_EQ (p.captureR.size(), (size_t) SystemAudioCapture::maxBlockFrames);
 }
 
-TEST_F (SystemAudioSwitch, UnavailableCaptureIsRecordedOffAndTheAudioPathKeepsFeeding)
+TEST_F (SystemAudioSwitch, SwitchIsOnOnlyWhileACaptureRunsAndTheChoiceIsRecordedAsMade)
 {
-    fake.available = false;
-    p.prepareToPlay (48000.0, blockSize);
-    p.setSystemAudio (true);
+    struct Case
+    {
+        const char* name;
+        bool available, startSucceeds, on;
+        bool active;
+    };
 
-    EXPECT_EQ (p.capture, nullptr);
+    const Case cases[] {
+        {"capture runs", true, true, true, true},
+        {"start fails", true, false, true, false},
+        {"no sound server", false, true, true, false},
+        {"switched off", true, true, false, false},
+        {"switched off without a server", false, true, false, false},
+    };
+
+    // A 1 kHz sine of peak 0.1 on both channels reads -20 LUFS.
+    const auto tone = testsignals::sine (44100.0, 1000.0, 0.1, 1.0);
+    const int blocks = (int) tone.size() / blockSize;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        fake.available = true;
+        fake.startSucceeds = true;
+        p.setSystemAudio (false);
+        p.prepareToPlay (44100.0, blockSize);
+        const int startsBefore = fake.starts;
+
+        fake.available = c.available;
+        fake.startSucceeds = c.startSucceeds;
+        p.setSystemAudio (c.on);
+
+        EXPECT_EQ (p.sysAudioActive.load(), c.active);
+        EXPECT_EQ (p.capture != nullptr, c.active);
+        EXPECT_EQ (fake.starts - startsBefore, c.active ? 1 : 0);
+        ASSERT_TRUE (p.apvts.state.hasProperty ("sysAudio"));
+        EXPECT_EQ ((bool) p.apvts.state.getProperty ("sysAudio"), c.on);
+
+        // Without a running capture the device input feeds the history and the meter.
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < blocks; ++b)
+        {
+            buffer.copyFrom (0, 0, tone.data() + b * blockSize, blockSize);
+            buffer.copyFrom (1, 0, tone.data() + b * blockSize, blockSize);
+            p.processBlock (buffer, midi);
+        }
+
+        EXPECT_EQ (p.ring.writePos.load(), c.active ? 0u : (uint32_t) (blocks * blockSize));
+        EXPECT_EQ (p.analysisRate.load(), 44100.0);
+        if (c.active)
+            EXPECT_EQ (p.loudness.momentary.load(), -100.0f);
+        else
+            EXPECT_NEAR (p.loudness.momentary.load(), -20.0f, 0.1f);
+    }
+}
+
+TEST_F (SystemAudioSwitch, FailedStartHandsTheAnalysisBackAndALaterStartTakesItAgain)
+{
+    p.prepareToPlay (44100.0, blockSize);
+    fake.rate = 48000.0;
+    fake.startSucceeds = false;
+
+    // The hand-back runs in the order of a switch-off: the failed capture is
+    // destroyed while the switch still keeps the audio thread away from the meter.
+    bool switchAtDestruction = false;
+    fake.onDestroy = [&]
+    { switchAtDestruction = p.sysAudioActive.load(); };
+    p.setSystemAudio (true);
+    fake.onDestroy = nullptr;
+
+    EXPECT_TRUE (switchAtDestruction);
     EXPECT_FALSE (p.sysAudioActive.load());
-    ASSERT_TRUE (p.apvts.state.hasProperty ("sysAudio"));
-    EXPECT_FALSE ((bool) p.apvts.state.getProperty ("sysAudio"));
-    EXPECT_EQ (fake.starts, 0);
+    EXPECT_EQ (p.capture, nullptr);
+    EXPECT_EQ (p.loudness.getSampleRate(), 44100.0);
+    EXPECT_FALSE (fake.deliver (nullptr, nullptr, 0));
+
+    fake.startSucceeds = true;
+    p.setSystemAudio (true);
+    ASSERT_TRUE (p.sysAudioActive.load());
+    const auto tone = testsignals::sine (48000.0, 1000.0, 0.1, 1.0);
+    capture (tone, tone);
+    EXPECT_EQ (p.analysisRate.load(), 48000.0);
+    EXPECT_NEAR (p.loudness.momentary.load(), -20.0f, 0.1f);
+}
+
+TEST_F (SystemAudioSwitch, CaptureThatCannotRestartAtPrepareToPlayHandsTheAnalysisToTheNewHostRate)
+{
+    fake.rate = 48000.0;
+    p.prepareToPlay (44100.0, blockSize);
+    p.setSystemAudio (true);
+    const auto tone = testsignals::sine (48000.0, 1000.0, 0.1, 1.0);
+    capture (tone, tone);
+    ASSERT_EQ (p.loudness.getSampleRate(), 48000.0);
+
+    fake.startSucceeds = false;
+    p.prepareToPlay (96000.0, blockSize);
+
+    EXPECT_FALSE (p.sysAudioActive.load());
+    EXPECT_EQ (p.capture, nullptr);
+    EXPECT_EQ (fake.stops, 1);
+    EXPECT_EQ (p.analysisRate.load(), 96000.0);
+    EXPECT_EQ (p.loudness.getSampleRate(), 96000.0);
+    EXPECT_EQ (p.loudness.gatedBlocks.load(), 0);
+    EXPECT_TRUE ((bool) p.apvts.state.getProperty ("sysAudio")) << "the choice stays for the next start";
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     buffer.clear();
     juce::MidiBuffer midi;
     p.processBlock (buffer, midi);
     EXPECT_EQ (p.ring.writePos.load(), (uint32_t) blockSize);
-}
-
-TEST_F (SystemAudioSwitch, FailedStartIsSilentAndTheAnalysisStaysWithTheCapture)
-{
-    fake.startSucceeds = false;
-    p.prepareToPlay (48000.0, blockSize);
-    p.setSystemAudio (true);
-
-    EXPECT_NE (p.capture, nullptr);
-    EXPECT_TRUE (p.sysAudioActive.load());
-    EXPECT_TRUE ((bool) p.apvts.state.getProperty ("sysAudio"));
-    EXPECT_FALSE (fake.deliver (nullptr, nullptr, 0));
-
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    buffer.clear();
-    juce::MidiBuffer midi;
-    p.processBlock (buffer, midi);
-    EXPECT_EQ (p.ring.writePos.load(), 0u);
 }
 
 TEST_F (SystemAudioSwitch, SwitchingOffDestroysTheCaptureThenPreparesTheMeterForTheHostRateThenClearsTheSwitch)
