@@ -3,6 +3,7 @@
 // its header and the tone's peak in the spectrum at the tone's frequency, and
 // the program must quit cleanly when its window is closed.
 
+#include "ScreenshotRun.h"
 #include "editor/EditorLayout.h"
 #include "views/SpectrumGeometry.h"
 
@@ -28,34 +29,17 @@ bool bright (juce::Colour c)
 
 TEST (SuiteEndToEnd, ShowsTheTonePeakWhereItBelongsAndQuitsCleanly)
 {
-    const struct Folder
-    {
-        Folder() { folder.createDirectory(); }
-        ~Folder() { folder.deleteRecursively(); }
-        const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("varnel-e2e", "");
-    } temporary;
-    const auto shot = temporary.folder.getChildFile ("suite.png");
-
-    setenv ("VARNEL_APP", VARNEL_APP, 1);
-    setenv ("VARNEL_TONE_CLIENT", VARNEL_TONE_CLIENT, 1);
-    setenv ("VARNEL_TONE_HZ", juce::String (toneHz).toRawUTF8(), 1);
-
-    juce::ChildProcess run;
-    ASSERT_TRUE (run.start (juce::StringArray {"bash", VARNEL_SCREENSHOT_SCRIPT, shot.getFullPathName()}));
-    const auto output = run.readAllProcessOutput();
-    ASSERT_TRUE (run.waitForProcessToFinish (100000));
-    ASSERT_EQ (run.getExitCode(), 0u) << output;
+    const e2e::TemporaryFolder temporary;
+    const auto shot = e2e::takeScreenshot ("suite", temporary.folder.getChildFile ("suite.png"),
+                                           {{"VARNEL_TONE_HZ", juce::String (toneHz).toStdString()}});
+    ASSERT_TRUE (shot.ran) << shot.output;
 
     // The window: the editor at its default size inside the window's frame.
-    const auto geometry = juce::StringArray::fromTokens (shot.withFileExtension ("png.window").loadFileAsString().trim(), " ", "");
-    ASSERT_EQ (geometry.size(), 4) << output;
-    const int wx = geometry[0].getIntValue(), wy = geometry[1].getIntValue();
-    const int ww = geometry[2].getIntValue(), wh = geometry[3].getIntValue();
-    const int border = (ww - editorW) / 2;
-    ASSERT_TRUE (border >= 0 && border <= 4) << "window " << ww << " x " << wh;
-    const juce::Point<int> editor {wx + border, wy + wh - border - editorH};
+    const int border = (shot.window.getWidth() - editorW) / 2;
+    ASSERT_TRUE (border >= 0 && border <= 4) << "window " << shot.window.getWidth() << " x " << shot.window.getHeight();
+    const auto editor = shot.editorOrigin (editorW, editorH);
 
-    const auto image = juce::ImageFileFormat::loadFrom (shot);
+    const auto& image = shot.image;
     ASSERT_TRUE (image.isValid());
     ASSERT_EQ (image.getWidth(), 1920);
 

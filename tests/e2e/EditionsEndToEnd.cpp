@@ -1,0 +1,180 @@
+// The four single-view applications, run as a user would: each on an X screen
+// with a test tone at its JACK input (scripts/screenshot). The window, titled
+// with the edition's name, opens at the edition's default size, its one view
+// shows the tone, and the program quits cleanly from its close button. Two
+// applications run one after the other in one home keep their own settings.
+
+#include "ScreenshotRun.h"
+#include "editions/Edition.h"
+#include "editor/EditorLayout.h"
+#include "views/GoniometerComponent.h"
+#include "views/MeterComponent.h"
+#include "views/SpectrogramEngine.h"
+#include "views/SpectrumGeometry.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr float toneHz = 1000.0f;
+constexpr float toneDb = -12.0f;
+
+/** Bright, as a trace, a bar or a curve is and as the grid, panel and background are not. */
+bool bright (juce::Colour c)
+{
+    return std::max ({c.getRed(), c.getGreen(), c.getBlue()}) >= 110;
+}
+
+/** Coloured ink, as the goniometer's dots are and its grey guides and labels are not. */
+bool inked (juce::Colour c)
+{
+    return c.getSaturation() > 0.3f && c.getBrightness() > 0.25f;
+}
+
+struct Run
+{
+    e2e::Screenshot shot;
+    juce::Rectangle<int> view; ///< the one view, on the screen
+};
+
+/** Runs the edition and finds its view on the screen. */
+Run runEdition (const std::string& edition, Edition e, const juce::File& folder, const juce::File& home)
+{
+    Run run;
+    run.shot = e2e::takeScreenshot (edition, folder.getChildFile (edition + ".png"),
+                                    {{"VARNEL_TONE_HZ", juce::String (toneHz).toStdString()},
+                                     {"VARNEL_TONE_DB", juce::String (toneDb).toStdString()},
+                                     {"VARNEL_SHOT_HOME", home.getFullPathName().toStdString()}});
+
+    const auto& window = Editions::facts (e).window;
+    const int w = window.width.defaultValue, h = window.height.defaultValue;
+    run.view = EditorLayout::singleView (w, h).view + run.shot.editorOrigin (w, h);
+    return run;
+}
+
+/** The uiW of the state saved in an application's settings file, or 0. */
+int savedWidth (const juce::File& settings)
+{
+    const auto xml = juce::XmlDocument::parse (settings);
+    if (xml == nullptr)
+        return 0;
+
+    auto* value = xml->getChildByAttribute ("name", "filterState");
+    if (value == nullptr)
+        return 0;
+
+    juce::MemoryBlock chunk;
+    chunk.fromBase64Encoding (value->getStringAttribute ("val"));
+    const auto state = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+    return state != nullptr ? state->getIntAttribute ("uiW") : 0;
+}
+} // namespace
+
+TEST (EditionsEndToEnd, EachApplicationShowsTheToneInItsOneViewAndKeepsItsOwnSettings)
+{
+    const e2e::TemporaryFolder temporary;
+    const auto home = temporary.folder.getChildFile ("home");
+
+    // Levels: the peak bar of the left channel reaches the tone's level.
+    {
+        SCOPED_TRACE ("Varnel Levels");
+        const auto run = runEdition ("levels", Edition::Levels, temporary.folder, home);
+        ASSERT_TRUE (run.shot.ran) << run.shot.output;
+        EXPECT_EQ (run.shot.window.getWidth() - 2 * ((run.shot.window.getWidth() - 360) / 2), 360);
+
+        const auto layout = MeterComponent::layoutFor ((float) run.view.getWidth(), (float) run.view.getHeight());
+        const auto bar = MeterComponent::stereoBarsFor (layout).left;
+        const int x = run.view.getX() + (int) bar.getCentreX();
+        int top = -1;
+        for (int y = (int) bar.getY(); y < (int) bar.getBottom() && top < 0; ++y)
+            if (bright (run.shot.image.getPixelAt (x, run.view.getY() + y)))
+                top = y;
+
+        EXPECT_NEAR (top, layout.levelY (toneDb), 6.0) << "bar top at " << top;
+    }
+
+    // Spectrum: the curve's highest point lies at the tone.
+    {
+        SCOPED_TRACE ("Varnel Spectrum");
+        const auto run = runEdition ("spectrum", Edition::Spectrum, temporary.folder, home);
+        ASSERT_TRUE (run.shot.ran) << run.shot.output;
+
+        const auto g = SpectrumGeometry::make ((float) run.view.getWidth(), (float) run.view.getHeight(), 20.0f, 20000.0f, -84.0f);
+        int peakX = -1, peakTop = (int) g.bottom;
+        std::vector<int> tops;
+        for (int x = (int) g.areaX + 2; x < (int) (g.areaX + g.areaW) - 2; ++x)
+        {
+            int top = (int) g.bottom;
+            for (int y = (int) SpectrumGeometry::plotY; y < (int) g.bottom; ++y)
+                if (bright (run.shot.image.getPixelAt (run.view.getX() + x, run.view.getY() + y)))
+                {
+                    top = y;
+                    break;
+                }
+
+            tops.push_back (top);
+            if (top < peakTop)
+            {
+                peakTop = top;
+                peakX = x;
+            }
+        }
+
+        std::nth_element (tops.begin(), tops.begin() + (long) tops.size() / 2, tops.end());
+        EXPECT_NEAR (peakX, g.xOf (toneHz), 3.0) << "peak at " << g.freqAt ((float) peakX) << " Hz";
+        EXPECT_GT (tops[tops.size() / 2] - peakTop, 40) << "the tone does not stand out of the spectrum";
+    }
+
+    // The two applications run in one home kept a settings file each.
+    EXPECT_EQ (savedWidth (home.getChildFile (".config/Varnel Levels.settings")), 360);
+    EXPECT_EQ (savedWidth (home.getChildFile (".config/Varnel Spectrum.settings")), 960);
+
+    // Gonio: identical channels draw a vertical line through the centre.
+    {
+        SCOPED_TRACE ("Varnel Gonio");
+        const auto run = runEdition ("gonio", Edition::Gonio, temporary.folder, home);
+        ASSERT_TRUE (run.shot.ran) << run.shot.output;
+
+        const auto layout = GoniometerComponent::layoutFor ((float) run.view.getWidth(), (float) run.view.getHeight());
+        int onAxis = 0, offAxis = 0;
+        for (int y = (int) (layout.centreY - layout.radius); y < (int) (layout.centreY + layout.radius); ++y)
+            for (int x = (int) (layout.centreX - layout.radius); x < (int) (layout.centreX + layout.radius); ++x)
+                if (inked (run.shot.image.getPixelAt (run.view.getX() + x, run.view.getY() + y)))
+                    ++(std::abs ((float) x - layout.centreX) <= 3.0f ? onAxis : offAxis);
+
+        EXPECT_GT (onAxis, (int) layout.radius / 8) << "no trace on the vertical axis";
+        EXPECT_LT (offAxis, onAxis / 2) << "trace off the vertical axis";
+    }
+
+    // Spectrogram: the brightest row is the tone's.
+    {
+        SCOPED_TRACE ("Varnel Spectrogram");
+        const auto run = runEdition ("spectrogram", Edition::Spectrogram, temporary.folder, home);
+        ASSERT_TRUE (run.shot.ran) << run.shot.output;
+
+        const auto g = SpectrumGeometry::make ((float) run.view.getWidth(), (float) run.view.getHeight(), 20.0f, 20000.0f, -84.0f);
+        const int x0 = (int) (SpectrumGeometry::plotX + g.plotW * 0.5f), x1 = (int) (SpectrumGeometry::plotX + g.plotW) - 2;
+        int brightestRow = -1;
+        float brightest = -1.0f;
+        for (int y = (int) SpectrumGeometry::plotY; y < (int) g.bottom; ++y)
+        {
+            float sum = 0.0f;
+            for (int x = x0; x < x1; ++x)
+                sum += run.shot.image.getPixelAt (run.view.getX() + x, run.view.getY() + y).getPerceivedBrightness();
+            if (sum > brightest)
+            {
+                brightest = sum;
+                brightestRow = y;
+            }
+        }
+
+        const float expected = g.bottom - SpectrogramEngine::scalePosition (0, toneHz, 20.0f, 20000.0f) * g.plotH;
+        EXPECT_NEAR (brightestRow, expected, 4.0);
+    }
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+// Runs an application as a user would, through scripts/screenshot: on an X
+// screen with a test tone at its JACK input, then closed with its close button.
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <map>
+#include <string>
+
+namespace e2e
+{
+/** A folder in the temporary directory, removed with this object. */
+struct TemporaryFolder
+{
+    TemporaryFolder() { folder.createDirectory(); }
+    ~TemporaryFolder() { folder.deleteRecursively(); }
+
+    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("varnel-e2e", "");
+};
+
+struct Screenshot
+{
+    /** The script ended well: the window appeared and the program quit cleanly. */
+    bool ran = false;
+    juce::String output;
+    juce::Image image;
+    /** The window on the screen, frame included. */
+    juce::Rectangle<int> window;
+
+    /** Where an editor of the given size sits: inside the window's frame, at its bottom. */
+    juce::Point<int> editorOrigin (int editorW, int editorH) const
+    {
+        const int border = (window.getWidth() - editorW) / 2;
+        return {window.getX() + border, window.getBottom() - border - editorH};
+    }
+};
+
+/** Runs scripts/screenshot for an edition ("suite", "levels", ...) with the
+    given extra environment, the picture going to the file. */
+inline Screenshot takeScreenshot (const std::string& edition, const juce::File& picture, const std::map<std::string, std::string>& environment = {})
+{
+    setenv ("VARNEL_TONE_CLIENT", VARNEL_TONE_CLIENT, 1);
+    setenv ("VARNEL_APP", (juce::String (VARNEL_APP_DIR) + "/Varnel " + juce::String (edition).substring (0, 1).toUpperCase() + juce::String (edition).substring (1)).toRawUTF8(),
+            1);
+    for (const auto& [name, value] : environment)
+        setenv (name.c_str(), value.c_str(), 1);
+
+    Screenshot result;
+    juce::ChildProcess run;
+    if (run.start (juce::StringArray {"bash", VARNEL_SCREENSHOT_SCRIPT, juce::String (edition), picture.getFullPathName()}))
+    {
+        result.output = run.readAllProcessOutput();
+        result.ran = run.waitForProcessToFinish (100000) && run.getExitCode() == 0;
+    }
+
+    for (const auto& entry : environment)
+        unsetenv (entry.first.c_str());
+
+    const auto geometry = juce::StringArray::fromTokens (picture.withFileExtension ("png.window").loadFileAsString().trim(), " ", "");
+    if (geometry.size() == 4)
+        result.window = {geometry[0].getIntValue(), geometry[1].getIntValue(), geometry[2].getIntValue(), geometry[3].getIntValue()};
+
+    result.image = juce::ImageFileFormat::loadFrom (picture);
+    return result;
+}
+} // namespace e2e
