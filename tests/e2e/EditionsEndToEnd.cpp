@@ -25,12 +25,6 @@ namespace
 constexpr float toneHz = 1000.0f;
 constexpr float toneDb = -12.0f;
 
-/** Bright, as a trace, a bar or a curve is and as the grid, panel and background are not. */
-bool bright (juce::Colour c)
-{
-    return std::max ({c.getRed(), c.getGreen(), c.getBlue()}) >= 110;
-}
-
 /** Coloured ink, as the goniometer's dots are and its grey guides and labels are not. */
 bool inked (juce::Colour c)
 {
@@ -93,7 +87,7 @@ TEST (EditionsEndToEnd, EachApplicationShowsTheToneInItsOneViewAndKeepsItsOwnSet
         const int x = run.view.getX() + (int) bar.getCentreX();
         int top = -1;
         for (int y = (int) bar.getY(); y < (int) bar.getBottom() && top < 0; ++y)
-            if (bright (run.shot.image.getPixelAt (x, run.view.getY() + y)))
+            if (e2e::bright (run.shot.image.getPixelAt (x, run.view.getY() + y)))
                 top = y;
 
         EXPECT_NEAR (top, layout.levelY (toneDb), 6.0) << "bar top at " << top;
@@ -106,29 +100,9 @@ TEST (EditionsEndToEnd, EachApplicationShowsTheToneInItsOneViewAndKeepsItsOwnSet
         ASSERT_TRUE (run.shot.ran) << run.shot.output;
 
         const auto g = SpectrumGeometry::make ((float) run.view.getWidth(), (float) run.view.getHeight(), 20.0f, 20000.0f, -84.0f);
-        int peakX = -1, peakTop = (int) g.bottom;
-        std::vector<int> tops;
-        for (int x = (int) g.areaX + 2; x < (int) (g.areaX + g.areaW) - 2; ++x)
-        {
-            int top = (int) g.bottom;
-            for (int y = (int) SpectrumGeometry::plotY; y < (int) g.bottom; ++y)
-                if (bright (run.shot.image.getPixelAt (run.view.getX() + x, run.view.getY() + y)))
-                {
-                    top = y;
-                    break;
-                }
-
-            tops.push_back (top);
-            if (top < peakTop)
-            {
-                peakTop = top;
-                peakX = x;
-            }
-        }
-
-        std::nth_element (tops.begin(), tops.begin() + (long) tops.size() / 2, tops.end());
-        EXPECT_NEAR (peakX, g.xOf (toneHz), 3.0) << "peak at " << g.freqAt ((float) peakX) << " Hz";
-        EXPECT_GT (tops[tops.size() / 2] - peakTop, 40) << "the tone does not stand out of the spectrum";
+        const auto curve = e2e::curveShape (run.shot.image, run.view, g);
+        EXPECT_NEAR (curve.peakX, g.xOf (toneHz), 3.0) << "peak at " << g.freqAt ((float) curve.peakX) << " Hz";
+        EXPECT_GT (curve.typicalTop - curve.peakTop, 40) << "the tone does not stand out of the spectrum";
     }
 
     // The two applications run in one home kept a settings file each.

@@ -3,10 +3,14 @@
 // Runs an application as a user would, through scripts/screenshot: on an X
 // screen with a test tone at its JACK input, then closed with its close button.
 
+#include "views/SpectrumGeometry.h"
+
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace e2e
 {
@@ -63,5 +67,52 @@ inline Screenshot takeScreenshot (const std::string& edition, const juce::File& 
 
     result.image = juce::ImageFileFormat::loadFrom (picture);
     return result;
+}
+/** Bright, as a trace, a bar or a curve is and as the grid, panel and background are not. */
+inline bool bright (juce::Colour c)
+{
+    return std::max ({c.getRed(), c.getGreen(), c.getBlue()}) >= 110;
+}
+
+/** The spectrum curve seen in a pane of the picture: where its highest point
+    lies and how high the curve typically stands (the median of its tops). */
+struct CurveShape
+{
+    int peakX = -1, peakTop = 0, typicalTop = 0;
+};
+
+inline CurveShape curveShape (const juce::Image& image, juce::Rectangle<int> pane, const SpectrumGeometry& g)
+{
+    CurveShape shape;
+    shape.peakTop = (int) g.bottom;
+    std::vector<int> tops;
+
+    for (int x = (int) g.areaX + 2; x < (int) (g.areaX + g.areaW) - 2; ++x)
+    {
+        int top = (int) g.bottom;
+        for (int y = (int) SpectrumGeometry::plotY; y < (int) g.bottom; ++y)
+        {
+            if (bright (image.getPixelAt (pane.getX() + x, pane.getY() + y)))
+            {
+                top = y;
+                break;
+            }
+        }
+
+        tops.push_back (top);
+        if (top < shape.peakTop)
+        {
+            shape.peakTop = top;
+            shape.peakX = x;
+        }
+    }
+
+    if (!tops.empty())
+    {
+        std::nth_element (tops.begin(), tops.begin() + (long) tops.size() / 2, tops.end());
+        shape.typicalTop = tops[tops.size() / 2];
+    }
+
+    return shape;
 }
 } // namespace e2e

@@ -20,11 +20,6 @@ namespace
 constexpr float toneHz = 1000.0f;
 constexpr int editorW = 1200, editorH = 660;
 
-/** Bright, as a curve is and as the grid, panel and background are not. */
-bool bright (juce::Colour c)
-{
-    return std::max ({c.getRed(), c.getGreen(), c.getBlue()}) >= 110;
-}
 } // namespace
 
 TEST (SuiteEndToEnd, ShowsTheTonePeakWhereItBelongsAndQuitsCleanly)
@@ -54,32 +49,7 @@ TEST (SuiteEndToEnd, ShowsTheTonePeakWhereItBelongsAndQuitsCleanly)
     const auto pane = EditorLayout::full (editorW, editorH, {}, false).spectrum + editor;
     const auto g = SpectrumGeometry::make ((float) pane.getWidth(), (float) pane.getHeight(), 20.0f, 20000.0f, -84.0f);
 
-    std::vector<int> tops;
-    int peakX = -1, peakTop = pane.getBottom();
-    for (int x = (int) g.areaX + 2; x < (int) (g.areaX + g.areaW) - 2; ++x)
-    {
-        int top = (int) g.bottom;
-        for (int y = (int) SpectrumGeometry::plotY; y < (int) g.bottom; ++y)
-        {
-            if (bright (image.getPixelAt (pane.getX() + x, pane.getY() + y)))
-            {
-                top = y;
-                break;
-            }
-        }
-
-        tops.push_back (top);
-        if (top < peakTop)
-        {
-            peakTop = top;
-            peakX = x;
-        }
-    }
-
-    ASSERT_FALSE (tops.empty());
-    std::nth_element (tops.begin(), tops.begin() + (long) tops.size() / 2, tops.end());
-    const int typicalTop = tops[tops.size() / 2];
-
-    EXPECT_NEAR (peakX, g.xOf (toneHz), 3.0) << "peak at " << g.freqAt ((float) peakX) << " Hz";
-    EXPECT_GT (typicalTop - peakTop, 40) << "the tone does not stand out of the spectrum";
+    const auto curve = e2e::curveShape (image, pane, g);
+    EXPECT_NEAR (curve.peakX, g.xOf (toneHz), 3.0) << "peak at " << g.freqAt ((float) curve.peakX) << " Hz";
+    EXPECT_GT (curve.typicalTop - curve.peakTop, 40) << "the tone does not stand out of the spectrum";
 }
