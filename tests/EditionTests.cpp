@@ -118,6 +118,29 @@ protected:
         }
     }
 
+    /** Clicks the gear of the open editor and returns the call-out's tabs. */
+    SettingsTabs* openSettings()
+    {
+        editor->setTopLeftPosition (100, 100);
+        editor->gearButton.onClick();
+        auto* box = editor->settingsCallout.getComponent();
+        return box != nullptr ? dynamic_cast<SettingsTabs*> (box->getChildComponent (0)) : nullptr;
+    }
+
+    /** The control of the shown page's row with that label. */
+    static juce::Component* rowControl (SettingsTabs& tabs, const juce::String& label)
+    {
+        for (auto* row : tabs.getPage()->getRows())
+            if (row->label->getText() == label)
+                return row->control.get();
+        return nullptr;
+    }
+
+    static juce::TextButton* rowButton (SettingsTabs& tabs, const juce::String& label)
+    {
+        return dynamic_cast<juce::TextButton*> (rowControl (tabs, label));
+    }
+
     juce::ScopedJuceInitialiser_GUI juceInit;
     TemporaryHome home;
     std::unique_ptr<VarnelAudioProcessor> processor;
@@ -552,10 +575,8 @@ TEST_F (EditionTest, EachEditionsSettingsPagesHoldItsRows)
             processor->setSystemAudio (false);
         ASSERT_EQ (processor->sysAudioActive.load(), c.capturing);
 
-        auto& ed = open();
-        ed.setTopLeftPosition (100, 100);
-        ed.gearButton.onClick();
-        auto* tabs = dynamic_cast<SettingsTabs*> (ed.settingsCallout->getChildComponent (0));
+        open();
+        auto* tabs = openSettings();
         ASSERT_NE (tabs, nullptr);
 
         const auto labels = [tabs]
@@ -592,24 +613,13 @@ TEST_F (EditionTest, CaptureThenClearInTheSpectrumWindowLeavesNoReferenceAndActi
     make (Edition::Spectrum);
     feedTone (1000.0, -12.0);
     auto& ed = open();
-    ed.setTopLeftPosition (100, 100);
     frames (4);
-
-    ed.gearButton.onClick();
-    auto* tabs = dynamic_cast<SettingsTabs*> (ed.settingsCallout->getChildComponent (0));
+    auto* tabs = openSettings();
     ASSERT_NE (tabs, nullptr);
 
-    const auto button = [tabs] (const juce::String& label) -> juce::TextButton*
-    {
-        for (auto* row : tabs->getPage()->getRows())
-            if (row->label->getText() == label)
-                return dynamic_cast<juce::TextButton*> (row->control.get());
-        return nullptr;
-    };
-
     set ("specRefFactory", 1.0f);
-    auto* capture = button ("Capture ref");
-    auto* clear = button ("Clear ref");
+    auto* capture = rowButton (*tabs, "Capture ref");
+    auto* clear = rowButton (*tabs, "Clear ref");
     ASSERT_NE (capture, nullptr);
     ASSERT_NE (clear, nullptr);
 
@@ -627,5 +637,45 @@ TEST_F (EditionTest, CaptureThenClearInTheSpectrumWindowLeavesNoReferenceAndActi
     editor.reset();
     keptCapture();
     keptClear();
+}
+
+TEST_F (EditionTest, TheMainPageShowsTheSwitchAsItWasWhenBuiltAndResetsLevelsStatistics)
+{
+    FakeCaptureBackend backend;
+    make (Edition::Levels, juce::AudioProcessor::wrapperType_Standalone);
+    processor->setSystemAudio (false);
+    open();
+    auto* tabs = openSettings();
+    ASSERT_NE (tabs, nullptr);
+
+    tabs->showTab (1);
+    auto* system = rowButton (*tabs, "System audio");
+    ASSERT_NE (system, nullptr);
+    system->onClick();
+    EXPECT_TRUE (processor->sysAudioActive.load());
+    EXPECT_EQ (system->getButtonText(), "Turn on") << "the page stays as built";
+    EXPECT_NE (rowControl (*tabs, "Output gain"), nullptr);
+
+    tabs->showTab (0);
+    tabs->showTab (1);
+    ASSERT_NE (rowButton (*tabs, "System audio"), nullptr);
+    EXPECT_EQ (rowButton (*tabs, "System audio")->getButtonText(), "Turn off");
+    EXPECT_EQ (rowControl (*tabs, "Output gain"), nullptr);
+
+    auto& m = processor->loudness;
+    m.integrated = -14.0f;
+    m.gatedBlocks = 55;
+    m.resetRequested = false;
+
+    auto* reset = rowButton (*tabs, "Loudness stats");
+    ASSERT_NE (reset, nullptr);
+    reset->onClick();
+    EXPECT_FLOAT_EQ (m.integrated, -100.0f);
+    EXPECT_EQ (m.gatedBlocks.load(), 0);
+    EXPECT_TRUE (m.resetRequested.load());
+
+    // The capture ends with the processor, before its stand-in does.
+    editor.reset();
+    processor.reset();
 }
 } // namespace

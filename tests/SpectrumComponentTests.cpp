@@ -506,6 +506,24 @@ TEST_F (Spectrum, CaptureKeepsTheLiveSpectrumAndGlidesTheLoudnessOffset)
     EXPECT_FALSE (spectrum->reference.loaded);
 }
 
+TEST_F (Spectrum, CaptureBehindTheSpectrogramTakesTheSignalAsItIsNow)
+{
+    // The spectrum was last shown during silence, then the spectrogram took over.
+    spectrum->refresh();
+    set ("spectrogram", 1.0f);
+    writeTone (1000.0, halfScale);
+    frames (5);
+    ASSERT_TRUE (spectrum->showsSpectrogram());
+
+    spectrum->captureReference();
+
+    // The half-scale sine (-6 dB at its bin) stands out of empty bands; the
+    // curve's points fall beside the bin, on the window's skirts.
+    const auto loudest = *std::max_element (spectrum->reference.curve.begin(), spectrum->reference.curve.end());
+    EXPECT_GT (loudest, -30.0f) << "silence, as last shown, reads -120";
+    EXPECT_LT (spectrum->reference.lookup (100.0f), -60.0f);
+}
+
 TEST_F (Spectrum, CaptureDuringSilenceIsPlacedByTheFit)
 {
     processor->loudness.shortTerm = -100.0f;

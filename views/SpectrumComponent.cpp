@@ -235,17 +235,24 @@ void SpectrumComponent::refresh()
     repaint();
 }
 
+bool SpectrumComponent::analyseLatest (int channelMode)
+{
+    // A resize of the ring overlapped the copy: nothing new to analyse.
+    if (!RingReader::copyLatest (processor.ring, timeLeft.data(), timeRight.data(), fftSize))
+        return false;
+
+    FocusBands::mixBlock (fftData.data(), timeLeft.data(), timeRight.data(), fftSize, channelMode);
+    SpectralFrame::magnitudes (*fft, *window, fftData.data());
+    return true;
+}
+
 void SpectrumComponent::refreshSpectrum (int channelMode)
 {
     const float smooth = params.specSmooth->load();
 
-    // A resize of the ring overlapped the copy: keep last frame's spectrum.
-    if (!RingReader::copyLatest (processor.ring, timeLeft.data(), timeRight.data(), fftSize))
+    // Without a new frame, last frame's spectrum stays.
+    if (!analyseLatest (channelMode))
         return;
-
-    FocusBands::mixBlock (fftData.data(), timeLeft.data(), timeRight.data(), fftSize, channelMode);
-
-    SpectralFrame::magnitudes (*fft, *window, fftData.data());
 
     const float rise = juce::jlimit (0.05f, 1.0f, 1.0f - 0.5f * smooth);
     const float fall = juce::jlimit (0.02f, 1.0f, 1.0f - smooth);
@@ -388,7 +395,20 @@ void SpectrumComponent::referenceReplaced()
 
 void SpectrumComponent::captureReference()
 {
-    reference.capture (displayDb.data(), fftSize, numBins, processor.analysisRate.load(), liveLoudness());
+    // The smoothed spectrum is kept only while it is shown; behind the
+    // spectrogram the signal's spectrum is taken as it is now.
+    const float* levels = displayDb.data();
+    std::vector<float> current;
+
+    if (showsSpectrogram() && analyseLatest ((int) params.channelMode->load()))
+    {
+        current.resize ((size_t) numBins);
+        for (int i = 0; i < numBins; ++i)
+            current[(size_t) i] = SpectralFrame::levelDb (fftData[(size_t) i]);
+        levels = current.data();
+    }
+
+    reference.capture (levels, fftSize, numBins, processor.analysisRate.load(), liveLoudness());
     referenceReplaced();
 }
 

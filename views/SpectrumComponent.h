@@ -118,6 +118,9 @@ private:
     };
 
     void updateReference();
+    /** Transforms the newest FFT-size samples into fftData's magnitudes;
+        false when the ring could not be read. */
+    bool analyseLatest (int channelMode);
     void refreshSpectrum (int channelMode);
     void refreshSpectrogram (int channelMode);
     float liveLoudness() const noexcept;
