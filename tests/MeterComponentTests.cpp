@@ -1,6 +1,7 @@
 #include "style/Fonts.h"
 #include "style/Theme.h"
 #include "support/ProcessorFixture.h"
+#include "support/ReferencePictures.h"
 #include "views/ColorMap.h"
 #include "views/MeterComponent.h"
 
@@ -741,5 +742,45 @@ TEST_F (Meter, PaintsEveryModeAndThemeAtAnySize)
                 EXPECT_GT (inkedPixels (panel, pictures[1]), area / 50) << where;
                 EXPECT_GT (inkedPixels (pictures[0], pictures[1]), area / 100) << where;
             }
+        }
+}
+
+TEST_F (Meter, PicturesMatchTheReferences)
+{
+    auto& lm = processor->loudness;
+    lm.momentary = -12.34f;
+    lm.shortTerm = -13.1f;
+    lm.integrated = -14.05f;
+    lm.maxMomentary = -9.87f;
+    lm.maxShortTerm = -10.2f;
+    lm.loudnessRange = 16.5f;
+    lm.truePeakMax = 0.9f;
+    set ("loudTarget", 8.0f);
+    set ("meterScale", 1.0f);
+    meter->setSize (264, 588);
+
+    for (int theme = 0; theme < 4; ++theme)
+        for (const int mode : {0, 3})
+        {
+            Theme::applyPalette (Theme::paletteFor (theme));
+            set ("channelMode", (float) mode);
+            set ("staticColor", theme == 2 ? 1.0f : 0.0f);
+
+            // The same music and ballistics from rest for every picture.
+            for (int i = 0; i < 2; ++i)
+                meter->peakLine[i] = meter->clipLevel[i] = meter->peakHold[i] = meter->rmsBar[i] = meter->slowRms[i] = -60.0f;
+            meter->vuLevel = meter->vuHold = -60.0f;
+            playQuarterRateSine (4);
+            playSilence (2);
+            for (int frame = 0; frame < 5; ++frame)
+                meter->refresh();
+
+            juce::Image canvas (juce::Image::ARGB, 264, 588, true);
+            {
+                juce::Graphics g (canvas);
+                meter->paint (g);
+            }
+
+            EXPECT_TRUE (referencepictures::matches (canvas, "meter-" + juce::String (mode == 0 ? "stereo" : "left") + "-theme" + juce::String (theme)));
         }
 }
