@@ -455,6 +455,12 @@ TEST_F (Goniometer, PicturesMatchTheReferences)
                 gonio->paint (g);
             }
 
-            EXPECT_TRUE (referencepictures::matches (canvas, "gonio-" + juce::String (picture.name) + "-theme" + juce::String (theme)));
+            // Dots are placed to a 64th of a pixel: their anti-aliased edges,
+            // overlapping and faded over frames, may be shaded a little apart.
+            const auto name = "gonio-" + juce::String (picture.name) + "-theme" + juce::String (theme);
+            if (picture.mode == 2)
+                EXPECT_TRUE (referencepictures::matches (canvas, name));
+            else
+                EXPECT_TRUE (referencepictures::matches (canvas, name, 2, 0.02, 12));
         }
 }

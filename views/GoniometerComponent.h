@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../engine/PluginProcessor.h"
+#include "DotStamps.h"
 #include "PanelCache.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -92,6 +93,7 @@ private:
     void drawCorrelationMeter (juce::Graphics&, const Layout&) const;
 
     juce::Rectangle<int> ink; // holds every pixel of image that is not transparent
+    DotStamps stamps;
     PanelCache panel;
 
     std::atomic<float>& gainParam;
