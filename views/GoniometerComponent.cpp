@@ -204,9 +204,16 @@ void GoniometerComponent::updatePolarBins()
 //==============================================================================
 void GoniometerComponent::paint (juce::Graphics& g)
 {
-    panel.draw (g, getWidth(), getHeight(), "Goniometer");
-
     const auto layout = layoutFor ((float) getWidth(), (float) getHeight());
+
+    // The panel and the guides change only with the palette and the guides switch.
+    background.paint (g, getWidth(), getHeight(), {(double) Theme::generation, guides ? 1.0 : 0.0},
+                      [this, &layout] (juce::Graphics& layer)
+                      {
+                          Theme::drawPanel (layer, getLocalBounds().toFloat(), "Goniometer");
+                          if (guides)
+                              drawGuides (layer, layout);
+                      });
 
     if (layout.imageWidth != imageW || layout.imageHeight != imageH)
     {
@@ -223,9 +230,6 @@ void GoniometerComponent::paint (juce::Graphics& g)
         polarBins.fill (0.0f);
         lastMode = mode;
     }
-
-    if (guides)
-        drawGuides (g, layout);
 
     if (mode == 2)
     {

@@ -2,7 +2,7 @@
 
 #include "../engine/PluginProcessor.h"
 #include "DotStamps.h"
-#include "PanelCache.h"
+#include "LayerCache.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -94,7 +94,7 @@ private:
 
     juce::Rectangle<int> ink; // holds every pixel of image that is not transparent
     DotStamps stamps;
-    PanelCache panel;
+    LayerCache background; // the panel and the guides
 
     std::atomic<float>& gainParam;
     std::atomic<float>& modeParam;
