@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -35,9 +36,51 @@ void fillRing (VarnelAudioProcessor& p)
     p.ring.write (left.data(), right.data(), n);
 }
 
-juce::Image canvasFor (const juce::Component& c)
+/** Microseconds per juce::Graphics::drawImageAt of an opaque picture of
+    w x h device pixels onto a canvas of that size: the baseline of every
+    paint figure, measured in the same run. */
+double copyMicroseconds (int w, int h)
 {
-    return juce::Image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
+    juce::Image picture (juce::Image::RGB, w, h, false);
+    picture.clear (picture.getBounds(), juce::Colours::darkslategrey);
+    juce::Image canvas (juce::Image::ARGB, w, h, true);
+    juce::Graphics g (canvas);
+
+    constexpr int copies = 200;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < copies; ++i)
+    {
+        g.drawImageAt (picture, 0, 0);
+        benchmark::ClobberMemory();
+    }
+
+    return std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count() / copies;
+}
+
+/** Paints the component on a canvas of its size at a display scale, as its
+    window would, and reports the paint's cost against the copy of a picture
+    of the same device size as "x_copy". */
+void paintAndCompare (benchmark::State& state, juce::Component& view, int scale)
+{
+    const int w = view.getWidth() * scale, h = view.getHeight() * scale;
+    juce::Image canvas (juce::Image::ARGB, w, h, true);
+
+    double paintMicroseconds = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        {
+            juce::Graphics g (canvas);
+            g.addTransform (juce::AffineTransform::scale ((float) scale));
+            view.paint (g);
+        }
+        benchmark::ClobberMemory();
+        paintMicroseconds += std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();
+    }
+
+    const double copy = copyMicroseconds (w, h);
+    state.counters["copy_us"] = copy;
+    state.counters["x_copy"] = paintMicroseconds / (double) std::max<benchmark::IterationCount> (1, state.iterations()) / copy;
 }
 
 /** Goniometer refresh at 800 x 600; the argument is "gonioMode". */
@@ -57,26 +100,20 @@ void BM_GoniometerRefresh (benchmark::State& state)
     }
 }
 
-/** Goniometer paint at 800 x 600; arguments "gonioMode" and twice "gonioDotSize". */
+/** Goniometer paint; arguments width, height, "gonioMode", twice "gonioDotSize" and the display scale. */
 void BM_GoniometerPaint (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
     Theme::applyPalette (Theme::paletteFor (0));
     VarnelAudioProcessor p;
     fillRing (p);
-    set (p, "gonioMode", (float) state.range (0));
-    set (p, "gonioDotSize", 0.5f * (float) state.range (1));
+    set (p, "gonioMode", (float) state.range (2));
+    set (p, "gonioDotSize", 0.5f * (float) state.range (3));
     GoniometerComponent gonio (p);
-    gonio.setSize (800, 600);
+    gonio.setSize ((int) state.range (0), (int) state.range (1));
     gonio.refresh();
 
-    auto canvas = canvasFor (gonio);
-    for (auto _ : state)
-    {
-        juce::Graphics g (canvas);
-        gonio.paint (g);
-        benchmark::ClobberMemory();
-    }
+    paintAndCompare (state, gonio, (int) state.range (4));
 }
 
 /** Meter refresh; the argument is "focus". */
@@ -96,29 +133,44 @@ void BM_MeterRefresh (benchmark::State& state)
     }
 }
 
-/** Meter paint at 264 x 900; the argument is the theme (3 is the analog finish). */
+/** Meter paint; arguments width, height, the theme (3 is the analog finish) and the display scale. */
 void BM_MeterPaint (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
-    Theme::applyPalette (Theme::paletteFor ((int) state.range (0)));
+    Theme::applyPalette (Theme::paletteFor ((int) state.range (2)));
     VarnelAudioProcessor p;
     fillRing (p);
     set (p, "loudTarget", 8.0f);
     MeterComponent meter (p);
-    meter.setSize (264, 900);
+    meter.setSize ((int) state.range (0), (int) state.range (1));
     meter.refresh();
 
-    auto canvas = canvasFor (meter);
-    for (auto _ : state)
-    {
-        juce::Graphics g (canvas);
-        meter.paint (g);
-        benchmark::ClobberMemory();
-    }
+    paintAndCompare (state, meter, (int) state.range (3));
 }
 } // namespace
 
 BENCHMARK (BM_GoniometerRefresh)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_GoniometerPaint)->Args ({0, 1})->Args ({1, 1})->Args ({2, 1})->Args ({0, 4})->Args ({1, 4})->Unit (benchmark::kMicrosecond);
+// The Suite's goniometer at 1200 x 660 and at 1920 x 1080 (also at display
+// scale 2) in each mode, round 2-pixel dots included, and the old 800 x 600.
+BENCHMARK (BM_GoniometerPaint)
+    ->Args ({362, 253, 0, 3, 1})
+    ->Args ({362, 253, 0, 4, 1})
+    ->Args ({362, 253, 1, 3, 1})
+    ->Args ({362, 253, 2, 3, 1})
+    ->Args ({650, 438, 0, 3, 1})
+    ->Args ({650, 438, 0, 4, 1})
+    ->Args ({650, 438, 1, 3, 1})
+    ->Args ({650, 438, 2, 3, 1})
+    ->Args ({650, 438, 0, 4, 2})
+    ->Args ({800, 600, 0, 3, 1})
+    ->Args ({800, 600, 0, 4, 1})
+    ->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_MeterRefresh)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_MeterPaint)->Arg (0)->Arg (3)->Unit (benchmark::kMicrosecond);
+// The Suite's meter column at 1200 x 660 and 1920 x 1080, digital and analog.
+BENCHMARK (BM_MeterPaint)
+    ->Args ({264, 588, 0, 1})
+    ->Args ({264, 588, 3, 1})
+    ->Args ({264, 1008, 0, 1})
+    ->Args ({264, 1008, 3, 1})
+    ->Args ({264, 1008, 0, 2})
+    ->Unit (benchmark::kMicrosecond);

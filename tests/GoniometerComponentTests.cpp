@@ -1,5 +1,6 @@
 #include "style/Theme.h"
 #include "support/ProcessorFixture.h"
+#include "support/ReferencePictures.h"
 #include "support/Signals.h"
 #include "views/GoniometerComponent.h"
 
@@ -417,4 +418,49 @@ TEST_F (Goniometer, PaintsEveryModeAndThemeAtAnySize)
                 EXPECT_EQ (gonio->lastMode, mode);
                 EXPECT_GE (gonio->imageW, 1);
             }
+}
+
+TEST_F (Goniometer, PicturesMatchTheReferences)
+{
+    // A wide mix that clips now and then, so that every colour shows.
+    writeWindow ([] (int i)
+                 { return 0.7f * std::sin (0.031f * (float) i) + 0.35f * std::sin (0.57f * (float) i); },
+                 [] (int i)
+                 { return 0.6f * std::sin (0.029f * (float) i + 0.8f) - 0.3f * std::sin (0.41f * (float) i); });
+    gonio->setSize (362, 253);
+
+    const struct
+    {
+        const char* name;
+        int mode;
+        float dotSize;
+    } pictures[] {{"lissajous", 0, 1.0f}, {"round-dots", 0, 2.0f}, {"polar-sample", 1, 1.5f}, {"polar-level", 2, 1.5f}};
+
+    for (int theme = 0; theme < 4; ++theme)
+        for (const auto& picture : pictures)
+        {
+            Theme::applyPalette (Theme::paletteFor (theme));
+            set ("gonioMode", (float) picture.mode);
+            set ("gonioDotSize", picture.dotSize);
+            set ("staticColor", theme == 2 ? 1.0f : 0.0f);
+
+            // A few frames of persistence over a cleared image.
+            gonio->lastMode = -1;
+            gonio->correlation = 0.0f;
+            juce::Image canvas (juce::Image::ARGB, 362, 253, true);
+            for (int frame = 0; frame < 6; ++frame)
+            {
+                gonio->refresh();
+                juce::Graphics g (canvas);
+                gonio->paint (g);
+            }
+
+            // Dots are placed to a 64th of a pixel: their anti-aliased edges,
+            // overlapping and faded over frames, may be shaded a little apart.
+            const auto name = "gonio-" + juce::String (picture.name) + "-theme" + juce::String (theme);
+            if (picture.mode == 2)
+                EXPECT_TRUE (referencepictures::matches (canvas, name));
+            else
+                EXPECT_TRUE (referencepictures::matches (canvas, name, 2, 0.02, 12));
+        }
 }

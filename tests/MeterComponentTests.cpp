@@ -1,5 +1,7 @@
+#include "style/Fonts.h"
 #include "style/Theme.h"
 #include "support/ProcessorFixture.h"
+#include "support/ReferencePictures.h"
 #include "views/ColorMap.h"
 #include "views/MeterComponent.h"
 
@@ -7,6 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -366,7 +369,7 @@ TEST (MeterLayout, VuAndLoudnessAppearWithTheContentHeight)
     const auto tall = MeterComponent::layoutFor (264.0f, 900.0f);
     EXPECT_EQ (tall.vuDial, juce::Rectangle<float> (14.0f, 34.0f, 236.0f, 90.0f));
     EXPECT_EQ (tall.barArea.getY(), 134.0f + 65.0f);
-    EXPECT_EQ (tall.loudness, juce::Rectangle<float> (38.0f, 30.0f + 862.0f - 170.0f, 194.0f, 170.0f));
+    EXPECT_EQ (tall.loudness, juce::Rectangle<float> (8.0f, 30.0f + 862.0f - 170.0f, 248.0f, 170.0f));
     EXPECT_EQ (tall.labelRow.getBottom(), tall.loudness.getY() - 4.0f);
     EXPECT_EQ (tall.levelY (0.0f), tall.barArea.getY());
     EXPECT_EQ (tall.levelY (-60.0f), tall.barArea.getBottom());
@@ -377,21 +380,36 @@ TEST (MeterLayout, VuAndLoudnessAppearWithTheContentHeight)
 
 TEST (MeterLayout, NarrowPanelsKeepTheBarsInsideTheMiddleColumn)
 {
-    for (const float w : {0.0f, 20.0f, 60.0f, 70.0f, 120.0f, 264.0f, 480.0f})
+    for (const float w : {0.0f, 20.0f, 60.0f, 70.0f, 120.0f, 150.0f, 180.0f, 207.0f, 208.0f, 264.0f, 480.0f, 544.0f})
     {
         const auto l = MeterComponent::layoutFor (w, 600.0f);
         EXPECT_GE (l.middle.getWidth(), 0.0f) << w;
         EXPECT_GE (l.loudness.getWidth(), 0.0f) << w;
 
         const auto bars = MeterComponent::stereoBarsFor (l);
-        EXPECT_GE (bars.left.getWidth(), 18.0f) << w;
+        EXPECT_GE (bars.left.getWidth(), 4.0f) << w;
         EXPECT_LE (bars.left.getWidth(), 40.0f) << w;
         EXPECT_GE (bars.left.getX(), l.middle.getX()) << w;
-        EXPECT_NEAR (bars.side.getRight() - bars.left.getX(), 3.92f * bars.left.getWidth() + 40.0f, 1e-3f) << w;
+
+        // From the narrowest meter column of the Suite on, the whole group fits.
+        if (w >= 150.0f)
+        {
+            EXPECT_LE (bars.side.getRight(), l.middle.getRight()) << w;
+        }
 
         const auto mono = MeterComponent::monoBarFor (l);
         EXPECT_GE (mono.getWidth(), 18.0f) << w;
         EXPECT_LE (mono.getWidth(), 34.0f) << w;
+    }
+
+    // A column wide enough keeps the nominal group: bars of 0.17 of the column
+    // (at least 18), gaps 9, 9, 16 and 6.
+    for (const float w : {240.0f, 264.0f})
+    {
+        const auto l = MeterComponent::layoutFor (w, 600.0f);
+        const auto bars = MeterComponent::stereoBarsFor (l);
+        EXPECT_NEAR (bars.left.getWidth(), std::max (18.0f, 0.17f * l.middle.getWidth()), 1e-3f) << w;
+        EXPECT_NEAR (bars.side.getRight() - bars.left.getX(), 3.92f * bars.left.getWidth() + 40.0f, 1e-3f) << w;
     }
 
     // A wide column centres the group; the bar width stops at 40.
@@ -399,6 +417,209 @@ TEST (MeterLayout, NarrowPanelsKeepTheBarsInsideTheMiddleColumn)
     const auto bars = MeterComponent::stereoBarsFor (wide);
     EXPECT_EQ (bars.left.getWidth(), 40.0f);
     EXPECT_NEAR (bars.left.getX() + 0.5f * (3.92f * 40.0f + 40.0f), wide.middle.getCentreX(), 1e-3f);
+}
+
+namespace
+{
+/** The meter sizes the windows allow: the Suite's meter column (150 to 480
+    wide, from the height of the smallest window on) and the Levels window's
+    meter (its width less 16, windows 300 to 560 wide). */
+std::vector<juce::Point<float>> meterSizes()
+{
+    std::vector<juce::Point<float>> sizes;
+    for (int w = 150; w <= 544; ++w)
+        for (const float h : {464.0f, 548.0f, 588.0f, 900.0f})
+            sizes.emplace_back ((float) w, h);
+
+    return sizes;
+}
+
+float textWidth (const juce::Font& font, const juce::String& text)
+{
+    return font.getStringWidthFloat (text);
+}
+
+constexpr float smallestType = 8.0f;
+} // namespace
+
+TEST_F (Meter, EveryReadingFitsItsBoxAtEveryMeterWidth)
+{
+    for (const auto size : meterSizes())
+    {
+        const auto l = MeterComponent::layoutFor (size.x, size.y);
+        const auto where = "at " + juce::String (size.x) + " x " + juce::String (size.y);
+
+        // The row labels fit their column, the scale marks theirs.
+        EXPECT_LE (textWidth (Fonts::sans (l.rowLabelSize, true), "RMS"), l.labelColumn.getWidth() - 1.0f) << where;
+        EXPECT_LE (textWidth (Fonts::sans (12.0f), "-60"), l.scaleColumn.getWidth() - 1.0f) << where;
+
+        // The numbers over the bars: each box holds the widest reading and
+        // lies clear of the next, the left one right of the labels.
+        const auto r = MeterComponent::stereoReadoutsFor (l);
+        EXPECT_GE (r.channelSize, smallestType) << where;
+        EXPECT_GE (r.midSideSize, smallestType) << where;
+        EXPECT_GE (r.smallLabelSize, smallestType - 1.0f) << where;
+
+        const juce::Range<float> boxes[] {r.left, r.right, r.mid, r.side};
+        const float sizes[] {r.channelSize, r.channelSize, r.midSideSize, r.midSideSize};
+        EXPECT_GE (r.left.getStart(), l.labelColumn.getRight()) << where;
+        EXPECT_LE (r.side.getEnd(), l.scaleColumn.getRight()) << where;
+
+        for (size_t i = 0; i < 4; ++i)
+        {
+            EXPECT_LE (textWidth (Fonts::mono (sizes[i]), "-59.4"), boxes[i].getLength()) << where << ", number " << i;
+            if (i > 0)
+            {
+                EXPECT_LE (boxes[i - 1].getEnd(), boxes[i].getStart()) << where << ", number " << i;
+            }
+        }
+
+        const auto mono = MeterComponent::monoReadoutsFor (l);
+        EXPECT_GE (mono.channelSize, smallestType) << where;
+        EXPECT_LE (textWidth (Fonts::mono (mono.channelSize), "-59.4"), mono.left.getLength()) << where;
+
+        // The bar labels under the stereo group stay apart.
+        const auto bars = MeterComponent::stereoBarsFor (l);
+        const auto label = [&] (juce::Rectangle<float> bar, const juce::Font& font, const char* text)
+        { return juce::Range<float>::withStartAndLength (bar.getCentreX() - 0.5f * textWidth (font, text), textWidth (font, text)); };
+        const auto large = Fonts::sans (13.0f, true), small = Fonts::sans (r.smallLabelSize, true);
+        const juce::Range<float> labels[] {label (bars.left, large, "L"), label (bars.rms, small, "RMS"), label (bars.right, large, "R"),
+                                           label (bars.mid, small, "M"), label (bars.side, small, "S")};
+        for (size_t i = 1; i < 5; ++i)
+            EXPECT_LE (labels[i - 1].getEnd(), labels[i].getStart()) << where << ", label " << i;
+
+        if (!l.showLoudness)
+            continue;
+
+        // The loudness readout: the captions beside each other and off the
+        // target box, which keeps the right of the heading row.
+        const auto lr = MeterComponent::loudnessLayoutFor (l);
+        const auto box = MeterComponent::targetBoxBoundsFor (size.x, size.y).toFloat();
+
+        if (size.x >= 190.0f)
+        {
+            EXPECT_FALSE (lr.heading.isEmpty()) << where;
+        }
+        if (size.x >= 260.0f)
+        {
+            EXPECT_FALSE (lr.caption.isEmpty()) << where;
+        }
+
+        if (!lr.heading.isEmpty())
+        {
+            EXPECT_GE (lr.headingSize, 10.0f) << where;
+            EXPECT_LE (textWidth (Fonts::sans (lr.headingSize, true), "LOUDNESS"), lr.heading.getWidth()) << where;
+            EXPECT_FALSE (lr.heading.intersects (box)) << where;
+        }
+
+        if (!lr.caption.isEmpty())
+        {
+            EXPECT_LE (textWidth (Fonts::sans (8.5f), "BS.1770-4"), lr.caption.getWidth()) << where;
+            EXPECT_FALSE (lr.caption.intersects (box)) << where;
+            EXPECT_FALSE (lr.caption.intersects (lr.heading)) << where;
+        }
+
+        // The statistics: every label and the widest value of each, its unit
+        // in full or, where that would take too small a type, as " dB".
+        EXPECT_GE (lr.valueSize, smallestType) << where;
+        const juce::String truePeak = lr.shortTruePeakUnit ? "-99.9 dB" : "-99.9 dBTP";
+        const juce::String widest[] {truePeak, "-88.8 LU", "-88.8", "-88.8", "-88.8", "-88.8"};
+        const char* const names[] {"TP", "LRA", "PLR", "PSR", "Mx", "Sx"};
+
+        for (size_t i = 0; i < 6; ++i)
+        {
+            EXPECT_LE (textWidth (Fonts::sans (11.5f), names[i]), lr.labels[i].getWidth()) << where << ", " << names[i];
+            EXPECT_LE (textWidth (Fonts::mono (lr.valueSize), widest[i]), lr.values[i].getWidth()) << where << ", " << names[i];
+            EXPECT_LE (lr.labels[i].getRight(), lr.values[i].getX()) << where << ", " << names[i];
+            EXPECT_TRUE (l.loudness.contains (lr.values[i])) << where << ", " << names[i];
+        }
+
+        // The full unit wherever the default column or wider leaves room.
+        if (size.x >= 264.0f)
+        {
+            EXPECT_FALSE (lr.shortTruePeakUnit) << where;
+            EXPECT_EQ (lr.valueSize, 13.0f) << where;
+        }
+    }
+}
+
+namespace
+{
+/** The pixels where two pictures of the same size differ, within an area. */
+juce::Rectangle<int> differenceBounds (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area = {0, 0, 1 << 20, 1 << 20})
+{
+    area = area.getIntersection (a.getBounds());
+    juce::Rectangle<int> bounds;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                bounds = bounds.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : bounds.getUnion ({x, y, 1, 1});
+
+    return bounds;
+}
+} // namespace
+
+TEST_F (Meter, ReadingsAreDrawnInsideTheirBoxes)
+{
+    // Integrated and short-term loudness for the ratios of the true peak.
+    processor->loudness.integrated = -14.05f;
+    processor->loudness.shortTerm = -13.1f;
+    set ("loudTarget", 8.0f);
+    meter->refresh();
+
+    const auto render = [this]
+    {
+        juce::Image image (juce::Image::ARGB, meter->getWidth(), meter->getHeight(), true);
+        juce::Graphics g (image);
+        meter->paintEntireComponent (g, true);
+        return image;
+    };
+
+    // What changes when one reading changes from its widest form to another
+    // lies inside the boxes of what that reading feeds, and off the heading
+    // row with the target box.
+    for (const auto size : {juce::Point<int> (150, 548), juce::Point<int> (264, 588), juce::Point<int> (284, 900), juce::Point<int> (480, 548), juce::Point<int> (544, 900)})
+    {
+        meter->setSize (size.x, size.y);
+        const auto l = MeterComponent::layoutFor ((float) size.x, (float) size.y);
+        const auto lr = MeterComponent::loudnessLayoutFor (l);
+        const auto headingRow = l.loudness.withHeight (17.0f).getSmallestIntegerContainer();
+        const auto where = juce::String (size.x) + " x " + juce::String (size.y);
+        const auto inside = [] (juce::Rectangle<int> ink, juce::Rectangle<float> box)
+        { return box.getSmallestIntegerContainer().expanded (1, 0).contains (ink); };
+
+        // True peak -99.9 against -0.5 dBTP: the TP, PLR and PSR values.
+        meter->truePeakDb = -99.94f;
+        const auto before = render();
+        meter->truePeakDb = -0.5f;
+        const auto tp = differenceBounds (before, render());
+        ASSERT_FALSE (tp.isEmpty()) << where;
+        EXPECT_TRUE (inside (tp, lr.values[0].getUnion (lr.values[2]).getUnion (lr.values[3]))) << where << ": " << tp.toString();
+        EXPECT_FALSE (tp.intersects (headingRow)) << where;
+
+        // The loudness range.
+        meter->loudnessRange = 88.8f;
+        const auto wideRange = render();
+        meter->loudnessRange = 1.0f;
+        const auto range = differenceBounds (wideRange, render());
+        EXPECT_TRUE (inside (range, lr.values[1])) << where << ": " << range.toString();
+
+        // The left peak hold: its PK and DYN numbers over the left bar.
+        const auto r = MeterComponent::stereoReadoutsFor (l);
+        meter->peakHold[0] = -58.8f;
+        const auto quiet = render();
+        meter->peakHold[0] = -1.0f;
+        const auto peak = differenceBounds (quiet, render());
+        const juce::Rectangle<float> column (r.left.getStart(), l.pkRow.getY(), r.left.getLength(), l.dynRow.getBottom() - l.pkRow.getY());
+        EXPECT_TRUE (inside (peak, column)) << where << ": " << peak.toString();
+
+        // The mid peak: its number over the mid bar, clear of the side's.
+        meter->midPeakDb = -58.8f;
+        const auto midQuiet = render();
+        meter->midPeakDb = -1.0f;
+        const auto mid = differenceBounds (midQuiet, render(), l.pkRow.getSmallestIntegerContainer());
+        EXPECT_TRUE (inside (mid, l.pkRow.withX (r.mid.getStart()).withWidth (r.mid.getLength()))) << where << ": " << mid.toString();
+    }
 }
 
 TEST_F (Meter, TargetBoxShowsFromA518PixelPanel)
@@ -471,21 +692,95 @@ TEST_F (Meter, PaintsEveryModeAndThemeAtAnySize)
     set ("meterScale", 1.0f);
     set ("focus", 2.0f);
 
+    const auto render = [] (const std::function<void (juce::Graphics&)>& draw, juce::Point<int> size)
+    {
+        juce::Image canvas (juce::Image::ARGB, std::max (1, size.x), std::max (1, size.y), true);
+        juce::Graphics g (canvas);
+        draw (g);
+        return canvas;
+    };
+
+    const auto inkedPixels = [] (const juce::Image& a, const juce::Image& b)
+    {
+        int count = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+        return count;
+    };
+
     for (const auto size : {juce::Point<int> (0, 0), juce::Point<int> (10, 10), juce::Point<int> (40, 900), juce::Point<int> (264, 457),
                             juce::Point<int> (264, 900)})
         for (int theme = 0; theme < 4; ++theme)
+        {
+            Theme::applyPalette (Theme::paletteFor (theme));
+            set ("staticColor", theme == 2 ? 1.0f : 0.0f);
+            meter->setSize (size.x, size.y);
+
+            const auto panel = render ([size] (juce::Graphics& g)
+                                       { Theme::drawPanel (g, juce::Rectangle<int> (size.x, size.y).toFloat(), "Levels"); },
+                                       size);
+            juce::Image pictures[2];
+
             for (const int mode : {0, 3})
             {
-                Theme::applyPalette (Theme::paletteFor (theme));
                 set ("channelMode", (float) mode);
-                set ("staticColor", theme == 2 ? 1.0f : 0.0f);
-                meter->setSize (size.x, size.y);
+                meter->refresh();
+                pictures[mode == 0 ? 0 : 1] = render ([this] (juce::Graphics& g)
+                                                      { meter->paint (g); },
+                                                      size);
+            }
+
+            // A panel with room for bars shows them on top of the plain panel,
+            // and the mono bar differs from the stereo group. Smaller panels
+            // only have to paint without fault.
+            const auto where = juce::String (size.x) + " x " + juce::String (size.y) + ", theme " + juce::String (theme);
+            const int area = size.x * size.y;
+            if (size.x >= 40 && size.y >= 200)
+            {
+                EXPECT_GT (inkedPixels (panel, pictures[0]), area / 50) << where;
+                EXPECT_GT (inkedPixels (panel, pictures[1]), area / 50) << where;
+                EXPECT_GT (inkedPixels (pictures[0], pictures[1]), area / 100) << where;
+            }
+        }
+}
+
+TEST_F (Meter, PicturesMatchTheReferences)
+{
+    auto& lm = processor->loudness;
+    lm.momentary = -12.34f;
+    lm.shortTerm = -13.1f;
+    lm.integrated = -14.05f;
+    lm.maxMomentary = -9.87f;
+    lm.maxShortTerm = -10.2f;
+    lm.loudnessRange = 16.5f;
+    lm.truePeakMax = 0.9f;
+    set ("loudTarget", 8.0f);
+    set ("meterScale", 1.0f);
+    meter->setSize (264, 588);
+
+    for (int theme = 0; theme < 4; ++theme)
+        for (const int mode : {0, 3})
+        {
+            Theme::applyPalette (Theme::paletteFor (theme));
+            set ("channelMode", (float) mode);
+            set ("staticColor", theme == 2 ? 1.0f : 0.0f);
+
+            // The same music and ballistics from rest for every picture.
+            for (int i = 0; i < 2; ++i)
+                meter->peakLine[i] = meter->clipLevel[i] = meter->peakHold[i] = meter->rmsBar[i] = meter->slowRms[i] = -60.0f;
+            meter->vuLevel = meter->vuHold = -60.0f;
+            playQuarterRateSine (4);
+            playSilence (2);
+            for (int frame = 0; frame < 5; ++frame)
                 meter->refresh();
 
-                juce::Image canvas (juce::Image::ARGB, std::max (1, size.x), std::max (1, size.y), true);
+            juce::Image canvas (juce::Image::ARGB, 264, 588, true);
+            {
                 juce::Graphics g (canvas);
                 meter->paint (g);
             }
 
-    SUCCEED();
+            EXPECT_TRUE (referencepictures::matches (canvas, "meter-" + juce::String (mode == 0 ? "stereo" : "left") + "-theme" + juce::String (theme)));
+        }
 }

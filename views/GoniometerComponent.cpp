@@ -204,9 +204,16 @@ void GoniometerComponent::updatePolarBins()
 //==============================================================================
 void GoniometerComponent::paint (juce::Graphics& g)
 {
-    panel.draw (g, getWidth(), getHeight(), "Goniometer");
-
     const auto layout = layoutFor ((float) getWidth(), (float) getHeight());
+
+    // The panel and the guides change only with the palette and the guides switch.
+    background.paint (g, getWidth(), getHeight(), {(double) Theme::generation, guides ? 1.0 : 0.0},
+                      [this, &layout] (juce::Graphics& layer)
+                      {
+                          Theme::drawPanel (layer, getLocalBounds().toFloat(), "Goniometer");
+                          if (guides)
+                              drawGuides (layer, layout);
+                      });
 
     if (layout.imageWidth != imageW || layout.imageHeight != imageH)
     {
@@ -223,9 +230,6 @@ void GoniometerComponent::paint (juce::Graphics& g)
         polarBins.fill (0.0f);
         lastMode = mode;
     }
-
-    if (guides)
-        drawGuides (g, layout);
 
     if (mode == 2)
     {
@@ -297,10 +301,14 @@ void GoniometerComponent::drawDots()
         scale = 1.0f / std::max (1e-6f, largest);
     }
 
-    juce::Graphics g (image);
+    // Dots of one pixel are squares at the dot, larger ones discs around it.
+    const bool square = dotSize <= 1.0f;
+    const float diameter = square ? 1.0f : dotSize, offset = square ? 0.0f : 0.5f * dotSize;
+    stamps.prepare (diameter, square);
+
+    juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
     const bool polar = mode == 1;
-    juce::Path disc;
-    juce::Rectangle<float> drawn;
+    juce::Rectangle<int> drawn;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -331,30 +339,14 @@ void GoniometerComponent::drawDots()
         }
 
         const float level = normalise ? scale * p.magnitude : p.magnitude;
+        const auto colour = clips (l, r, gain) ? Theme::red
+                            : colourByLevel    ? levelColour (juce::jlimit (0.0f, 1.0f, level), 217)
+                                               : Theme::flatColour.withAlpha ((juce::uint8) 0xD9);
 
-        if (clips (l, r, gain))
-            g.setColour (Theme::red);
-        else
-            g.setColour (colourByLevel ? levelColour (juce::jlimit (0.0f, 1.0f, level), 217) : Theme::flatColour.withAlpha ((juce::uint8) 0xD9));
-
-        const auto area = dotSize <= 1.0f ? juce::Rectangle<float> (dot.x, dot.y, 1.0f, 1.0f)
-                                          : juce::Rectangle<float> (dot.x - 0.5f * dotSize, dot.y - 0.5f * dotSize, dotSize, dotSize);
-
-        if (dotSize <= 1.0f)
-        {
-            g.fillRect (area);
-        }
-        else
-        {
-            disc.clear();
-            disc.addEllipse (area);
-            FastPaint::fillPath (g, disc);
-        }
-
-        drawn = drawn.getUnion (area);
+        drawn = drawn.getUnion (stamps.blend (pixels, dot.x - offset, dot.y - offset, colour.getPixelARGB()));
     }
 
-    ink = ink.getUnion (drawn.getSmallestIntegerContainer()).getIntersection (image.getBounds());
+    ink = ink.getUnion (drawn);
 }
 
 void GoniometerComponent::drawCorrelationMeter (juce::Graphics& g, const Layout& l) const

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "../engine/PluginProcessor.h"
-#include "PanelCache.h"
+#include "DotStamps.h"
+#include "LayerCache.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -92,7 +93,8 @@ private:
     void drawCorrelationMeter (juce::Graphics&, const Layout&) const;
 
     juce::Rectangle<int> ink; // holds every pixel of image that is not transparent
-    PanelCache panel;
+    DotStamps stamps;
+    LayerCache background; // the panel and the guides
 
     std::atomic<float>& gainParam;
     std::atomic<float>& modeParam;

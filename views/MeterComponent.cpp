@@ -37,6 +37,36 @@ void settle (float& value, float rest) noexcept
 
 constexpr float floorDb = -60.0f;
 
+/** Below this panel width the row labels take smaller type and a narrower
+    column, which leaves the bars and the numbers over them more room. */
+constexpr float narrowPanel = 208.0f;
+
+/** The least room a number over a bar needs: the widest reading at 8-pixel
+    monospaced type and a gap to the next number. */
+constexpr float numberPitch = 23.0f;
+
+/** The widest statistic a bar shows: a sign, two digits and a decimal. */
+const char* const widestReading = "-88.8";
+
+/** Space kept between a text and its neighbour. */
+constexpr float textGap = 2.0f;
+
+/** The largest size up to nominal at which a text in this font fits width,
+    a gap included. Widths grow in proportion to the size. */
+float fittedSize (const juce::Font& nominal, const juce::String& text, float width)
+{
+    const float natural = nominal.getStringWidthFloat (text) + textGap;
+    const float size = natural <= width ? nominal.getHeight() : nominal.getHeight() * std::max (0.0f, width) / natural;
+    return std::floor (10.0f * size) / 10.0f;
+}
+
+/** The widest range around centre that stays between a and b. */
+juce::Range<float> around (float centre, float a, float b)
+{
+    const float half = std::max (0.0f, std::min (centre - a, b - centre));
+    return {centre - half, centre + half};
+}
+
 /** The level bars' colour stops, bottom to top, of each ramp style. */
 constexpr std::array<std::array<juce::uint32, 5>, 4> barRamps {{
     {0xFF070C8C, 0xFF08A9A4, 0xFF34CB0A, 0xFFE8BA0C, 0xFFFF0D0D},
@@ -135,8 +165,14 @@ MeterComponent::Layout MeterComponent::layoutFor (float width, float height) noe
         content.removeFromTop (6.0f);
     }
 
+    // The loudness readout spans the whole content width below the columns.
     l.top = content.getY();
-    l.labelColumn = content.removeFromLeft (30.0f);
+    if (l.showLoudness)
+        l.loudness = content.withTrimmedTop (std::max (0.0f, content.getHeight() - 170.0f));
+
+    const bool narrow = width < narrowPanel;
+    l.rowLabelSize = narrow ? 9.5f : 12.5f;
+    l.labelColumn = content.removeFromLeft (narrow ? 22.0f : 30.0f);
     l.scaleColumn = content.removeFromRight (24.0f);
     l.middle = content;
 
@@ -146,7 +182,7 @@ MeterComponent::Layout MeterComponent::layoutFor (float width, float height) noe
     l.dynRow = content.removeFromTop (16.0f);
 
     if (l.showLoudness)
-        l.loudness = content.removeFromBottom (170.0f);
+        content.removeFromBottom (170.0f);
 
     content.removeFromBottom (4.0f);
     l.labelRow = content.removeFromBottom (16.0f);
@@ -157,9 +193,29 @@ MeterComponent::Layout MeterComponent::layoutFor (float width, float height) noe
 MeterComponent::StereoBars MeterComponent::stereoBarsFor (const Layout& l) noexcept
 {
     const float mx = l.middle.getX(), mw = l.middle.getWidth();
-    const float b = juce::jlimit (18.0f, 40.0f, 0.17f * mw);
-    const float total = 3.92f * b + 40.0f;
-    float x = std::max (mx, mx + 0.5f * mw - 0.5f * total);
+
+    // The group at a bar width b. Where the bars are too narrow to space the
+    // numbers over them, the gaps before M and S widen and the group moves
+    // right of the labels by what the left bar's numbers need.
+    struct Group
+    {
+        float b, rightGap, sideGap, indent, width;
+    };
+
+    const auto groupFor = [] (float b)
+    {
+        const float rightGap = std::max (16.0f, numberPitch - 0.8f * b);
+        const float sideGap = std::max (6.0f, numberPitch - 0.6f * b);
+        return Group {b, rightGap, sideGap, std::max (0.0f, 0.5f * (numberPitch - b)), 3.92f * b + 18.0f + rightGap + sideGap};
+    };
+
+    // The nominal bar width, narrowed while the group does not fit the middle column.
+    auto group = groupFor (juce::jlimit (18.0f, 40.0f, 0.17f * mw));
+    while (group.b > 4.0f && group.indent + group.width > mw)
+        group = groupFor (std::max (4.0f, group.b - 0.5f));
+
+    const float b = group.b;
+    float x = std::max (mx + group.indent, mx + 0.5f * mw - 0.5f * group.width);
 
     const auto next = [&] (float w, float gap)
     {
@@ -171,8 +227,8 @@ MeterComponent::StereoBars MeterComponent::stereoBarsFor (const Layout& l) noexc
     StereoBars bars;
     bars.left = next (b, 9.0f);
     bars.rms = next (0.72f * b, 9.0f);
-    bars.right = next (b, 16.0f);
-    bars.mid = next (0.6f * b, 6.0f);
+    bars.right = next (b, group.rightGap);
+    bars.mid = next (0.6f * b, group.sideGap);
     bars.side = next (0.6f * b, 0.0f);
     return bars;
 }
@@ -181,6 +237,92 @@ juce::Rectangle<float> MeterComponent::monoBarFor (const Layout& l) noexcept
 {
     const float b = juce::jlimit (18.0f, 34.0f, 0.4f * l.middle.getWidth());
     return l.barArea.withX (l.middle.getCentreX() - 0.5f * b).withWidth (b);
+}
+
+MeterComponent::BarReadouts MeterComponent::stereoReadoutsFor (const Layout& l)
+{
+    const auto bars = stereoBarsFor (l);
+    const float cl = bars.left.getCentreX(), cr = bars.right.getCentreX(), cm = bars.mid.getCentreX(), cs = bars.side.getCentreX();
+
+    // The numbers may reach from the label column into the scale column, whose
+    // marks lie lower, beside the bars.
+    BarReadouts r;
+    r.left = around (cl, l.middle.getX(), 0.5f * (cl + cr));
+    r.right = around (cr, 0.5f * (cl + cr), 0.5f * (cr + cm));
+    r.mid = around (cm, 0.5f * (cr + cm), 0.5f * (cm + cs));
+    r.side = around (cs, 0.5f * (cm + cs), l.scaleColumn.getRight());
+
+    r.channelSize = fittedSize (Fonts::mono (13.0f), widestReading, std::min (r.left.getLength(), r.right.getLength()));
+    r.midSideSize = fittedSize (Fonts::mono (10.0f), widestReading, std::min (r.mid.getLength(), r.side.getLength()));
+
+    // "RMS" between the large "L" and "R".
+    const auto large = Fonts::sans (13.0f, true);
+    const float between = cr - cl - 0.5f * (large.getStringWidthFloat ("L") + large.getStringWidthFloat ("R")) - textGap;
+    r.smallLabelSize = fittedSize (Fonts::sans (9.5f, true), "RMS", between);
+    return r;
+}
+
+MeterComponent::BarReadouts MeterComponent::monoReadoutsFor (const Layout& l)
+{
+    BarReadouts r;
+    r.left = around (monoBarFor (l).getCentreX(), l.middle.getX(), l.scaleColumn.getRight());
+    r.channelSize = fittedSize (Fonts::mono (13.0f), widestReading, r.left.getLength());
+    return r;
+}
+
+MeterComponent::LoudnessLayout MeterComponent::loudnessLayoutFor (const Layout& l)
+{
+    LoudnessLayout r;
+    auto area = l.loudness;
+    const float lw = area.getWidth();
+
+    // The heading row leaves the right 108 pixels to the target box, and a gap.
+    auto heading = area.removeFromTop (17.0f);
+    heading.removeFromRight (std::min (heading.getWidth(), 114.0f));
+
+    const juce::String title ("LOUDNESS"), standard ("BS.1770-4");
+    r.headingSize = fittedSize (Fonts::sans (12.5f, true), title, heading.getWidth());
+    if (r.headingSize >= 10.0f)
+    {
+        r.heading = heading.removeFromLeft (Fonts::sans (r.headingSize, true).getStringWidthFloat (title) + textGap);
+        heading.removeFromLeft (4.0f);
+
+        if (const float w = Fonts::sans (8.5f).getStringWidthFloat (standard) + textGap; w <= heading.getWidth())
+            r.caption = heading.removeFromLeft (w);
+    }
+
+    for (auto& row : r.rows)
+        row = area.removeFromTop (23.0f);
+
+    area.removeFromTop (7.0f); // a gap, the rule and a gap
+
+    // Labels in a column as wide as the widest of them; the values, right
+    // aligned, in one size that fits the widest reading of each column.
+    const juce::StringArray labels {"TP", "LRA", "PLR", "PSR", "Mx", "Sx"};
+    float labelWidth = 0.0f;
+    for (const auto& label : labels)
+        labelWidth = std::max (labelWidth, Fonts::sans (11.5f).getStringWidthFloat (label) + 2.0f * textGap);
+
+    for (size_t row = 0; row < 3; ++row)
+    {
+        auto line = area.removeFromTop (22.0f);
+        const std::array<juce::Rectangle<float>, 2> halves {line.removeFromLeft (0.5f * lw), line};
+
+        for (size_t side = 0; side < 2; ++side)
+        {
+            auto inner = halves[side].reduced (3.0f, 0.0f);
+            r.labels[2 * row + side] = inner.removeFromLeft (std::min (inner.getWidth(), labelWidth));
+            r.values[2 * row + side] = inner;
+        }
+    }
+
+    const auto mono = Fonts::mono (13.0f);
+    const float leftWidth = r.values[0].getWidth(), rightWidth = r.values[1].getWidth();
+    const float fullUnit = fittedSize (mono, "-88.8 dBTP", leftWidth);
+    r.shortTruePeakUnit = fullUnit < 10.0f;
+    const float truePeak = r.shortTruePeakUnit ? fittedSize (mono, "-88.8 dB", leftWidth) : fullUnit;
+    r.valueSize = std::min (truePeak, fittedSize (mono, "-88.8 LU", rightWidth));
+    return r;
 }
 
 juce::Rectangle<int> MeterComponent::targetBoxBoundsFor (float width, float height) noexcept
@@ -356,7 +498,7 @@ void MeterComponent::paint (juce::Graphics& g)
     drawScale (g, layout);
 
     g.setColour (Theme::textDim);
-    g.setFont (Fonts::sans (12.5f, true));
+    g.setFont (Fonts::sans (layout.rowLabelSize, true));
     const auto rowLabel = [&] (const char* text, juce::Rectangle<float> row)
     {
         drawText (g, text, row.withX (layout.labelColumn.getX()).withWidth (layout.labelColumn.getWidth()), juce::Justification::centredLeft);
@@ -398,9 +540,10 @@ void MeterComponent::drawScale (juce::Graphics& g, const Layout& l) const
         const float y = l.barArea.getY() + l.barArea.getHeight() * std::min (kOffset / 60.0f, 1.0f);
         g.setColour (Theme::accent.withAlpha ((juce::uint8) 178));
         drawRowLine (g, y, a, b);
+        // Beside the line in the label column, where no scale mark lies.
         g.setColour (Theme::accent);
         g.setFont (Fonts::sans (10.0f, true));
-        drawText (g, "0K", {sx, y - 12.0f, 24.0f, 11.0f}, juce::Justification::centredLeft);
+        drawText (g, "0K", {l.labelColumn.getX(), y - 6.0f, l.labelColumn.getWidth(), 12.0f}, juce::Justification::centredLeft);
     }
 }
 
@@ -419,16 +562,17 @@ void MeterComponent::drawStereoBars (juce::Graphics& g, const Layout& l) const
     drawClipLamp (g, bars.left, l.top, 0);
     drawClipLamp (g, bars.right, l.top, 1);
 
-    drawChannelStats (g, l, bars.left, 0);
-    drawChannelStats (g, l, bars.right, 1);
-    drawMidSideValues (g, l, bars.mid, midPeakDb, midRmsDb);
-    drawMidSideValues (g, l, bars.side, sidePeakDb, sideRmsDb);
+    const auto readouts = stereoReadoutsFor (l);
+    drawChannelStats (g, l, readouts.left, readouts.channelSize, 0);
+    drawChannelStats (g, l, readouts.right, readouts.channelSize, 1);
+    drawMidSideValues (g, l, readouts.mid, readouts.midSideSize, midPeakDb, midRmsDb);
+    drawMidSideValues (g, l, readouts.side, readouts.midSideSize, sidePeakDb, sideRmsDb);
 
-    drawBarLabel (g, l, bars.left, "L", true);
-    drawBarLabel (g, l, bars.rms, "RMS", false);
-    drawBarLabel (g, l, bars.right, "R", true);
-    drawBarLabel (g, l, bars.mid, "M", false);
-    drawBarLabel (g, l, bars.side, "S", false);
+    drawBarLabel (g, l, bars.left, "L", 13.0f, true);
+    drawBarLabel (g, l, bars.rms, "RMS", readouts.smallLabelSize, false);
+    drawBarLabel (g, l, bars.right, "R", 13.0f, true);
+    drawBarLabel (g, l, bars.mid, "M", readouts.smallLabelSize, false);
+    drawBarLabel (g, l, bars.side, "S", readouts.smallLabelSize, false);
 }
 
 void MeterComponent::drawMonoBar (juce::Graphics& g, const Layout& l) const
@@ -436,8 +580,9 @@ void MeterComponent::drawMonoBar (juce::Graphics& g, const Layout& l) const
     const auto bar = monoBarFor (l);
     drawLevelBar (g, bar, rmsDb[0], peakLine[0], clipLevel[0] > 0.0f ? Theme::red : Theme::text, false);
     drawClipLamp (g, bar, l.top, 0);
-    drawChannelStats (g, l, bar, 0);
-    drawBarLabel (g, l, bar, barLabels[0], true);
+    const auto readouts = monoReadoutsFor (l);
+    drawChannelStats (g, l, readouts.left, readouts.channelSize, 0);
+    drawBarLabel (g, l, bar, barLabels[0], 13.0f, true);
 }
 
 void MeterComponent::drawClipLamp (juce::Graphics& g, juce::Rectangle<float> bar, float top, int channel) const
@@ -454,12 +599,12 @@ void MeterComponent::drawClipLamp (juce::Graphics& g, juce::Rectangle<float> bar
     }
 }
 
-void MeterComponent::drawChannelStats (juce::Graphics& g, const Layout& l, juce::Rectangle<float> bar, int i) const
+void MeterComponent::drawChannelStats (juce::Graphics& g, const Layout& l, juce::Range<float> x, float size, int i) const
 {
-    const auto box = [&bar] (juce::Rectangle<float> row)
-    { return row.withX (bar.getX() - 8.0f).withWidth (bar.getWidth() + 16.0f); };
+    const auto box = [x] (juce::Rectangle<float> row)
+    { return row.withX (x.getStart()).withWidth (x.getLength()); };
 
-    g.setFont (Fonts::mono (13.0f));
+    g.setFont (Fonts::mono (size));
     g.setColour (Theme::text);
     drawText (g, levelText (peakHold[i], kOffset, "-inf"), box (l.pkRow), juce::Justification::centred);
     g.setColour (Theme::textDim);
@@ -468,23 +613,23 @@ void MeterComponent::drawChannelStats (juce::Graphics& g, const Layout& l, juce:
     drawText (g, juce::String (std::max (0.0f, peakHold[i] - rmsBar[i]), 1), box (l.dynRow), juce::Justification::centred);
 }
 
-void MeterComponent::drawMidSideValues (juce::Graphics& g, const Layout& l, juce::Rectangle<float> bar, float first, float second) const
+void MeterComponent::drawMidSideValues (juce::Graphics& g, const Layout& l, juce::Range<float> x, float size, float first, float second) const
 {
-    const auto box = [&bar] (juce::Rectangle<float> row)
-    { return row.withX (bar.getX() - 11.0f).withWidth (bar.getWidth() + 22.0f); };
+    const auto box = [x] (juce::Rectangle<float> row)
+    { return row.withX (x.getStart()).withWidth (x.getLength()); };
 
-    g.setFont (Fonts::mono (10.0f));
+    g.setFont (Fonts::mono (size));
     g.setColour (Theme::accent2);
     drawText (g, levelText (first, kOffset, "-"), box (l.pkRow), juce::Justification::centred);
     g.setColour (Theme::accent2.withAlpha ((juce::uint8) 166));
     drawText (g, levelText (second, kOffset, "-"), box (l.rmsRow), juce::Justification::centred);
 }
 
-void MeterComponent::drawBarLabel (juce::Graphics& g, const Layout& l, juce::Rectangle<float> bar, const juce::String& text, bool large) const
+void MeterComponent::drawBarLabel (juce::Graphics& g, const Layout& l, juce::Rectangle<float> bar, const juce::String& text, float size, bool large) const
 {
     const float boxWidth = std::max (30.0f, bar.getWidth());
     g.setColour (large ? Theme::text : Theme::textDim);
-    g.setFont (Fonts::sans (large ? 13.0f : 9.5f, true));
+    g.setFont (Fonts::sans (size, true));
     drawText (g, text, l.labelRow.withX (bar.getCentreX() - 0.5f * boxWidth).withWidth (boxWidth), juce::Justification::centred);
 }
 
@@ -557,11 +702,13 @@ void MeterComponent::drawLufsRow (juce::Graphics& g, const juce::String& label, 
         g.setColour (Theme::text.withAlpha ((juce::uint8) 230));
         g.fillRect (juce::Rectangle<float> (tx - 1.0f, track.getY() - 2.0f, 2.0f, track.getHeight() + 4.0f));
 
+        // The number ends just left of the marker, clear of the row above's marker.
         if (showTarget)
         {
+            const float from = std::max (track.getX(), tx - 34.0f);
             g.setColour (Theme::accent);
             g.setFont (Fonts::sans (10.5f));
-            drawText (g, juce::String ((int) target), {tx - 16.0f, track.getY() - 12.0f, 32.0f, 11.0f}, juce::Justification::centred);
+            drawText (g, juce::String ((int) target), {from, track.getY() - 12.0f, std::max (0.0f, tx - 2.0f - from), 11.0f}, juce::Justification::centredRight);
         }
     }
 
@@ -570,60 +717,56 @@ void MeterComponent::drawLufsRow (juce::Graphics& g, const juce::String& label, 
     drawText (g, readingText (value, -100.0f), {r.getRight() - valueWidth, r.getY(), valueWidth, r.getHeight()}, juce::Justification::centredRight);
 }
 
-void MeterComponent::drawStat (juce::Graphics& g, const juce::String& label, const juce::String& value, juce::Colour colour, juce::Rectangle<float> r) const
+void MeterComponent::drawStat (juce::Graphics& g, const juce::String& label, const juce::String& value, juce::Colour colour,
+                               juce::Rectangle<float> labelBox, juce::Rectangle<float> valueBox, float valueSize) const
 {
-    const auto inner = juce::Rectangle<float> (r.getX() + 3.0f, r.getY(), std::max (0.0f, r.getWidth() - 6.0f), r.getHeight());
-    const float labelWidth = std::min (inner.getWidth(), 32.0f);
-
     g.setColour (Theme::textDim);
     g.setFont (Fonts::sans (11.5f));
-    drawText (g, label, inner.withWidth (labelWidth), juce::Justification::centredLeft);
+    drawText (g, label, labelBox, juce::Justification::centredLeft);
 
     g.setColour (colour);
-    g.setFont (Fonts::mono (13.0f));
-    drawText (g, value, inner.withTrimmedLeft (labelWidth), juce::Justification::centredRight);
+    g.setFont (Fonts::mono (valueSize));
+    drawText (g, value, valueBox, juce::Justification::centredRight);
 }
 
 void MeterComponent::drawLoudness (juce::Graphics& g, const Layout& l) const
 {
-    auto area = l.loudness;
-    const float lx = area.getX(), lw = area.getWidth();
+    const auto r = loudnessLayoutFor (l);
+    const float lx = l.loudness.getX(), rx = l.loudness.getRight();
     const float target = targetFor ((int) targetParam.load());
 
     g.setColour (Theme::gridBright);
-    drawRowLine (g, area.getY(), lx, lx + lw);
+    drawRowLine (g, l.loudness.getY(), lx, rx);
 
-    const auto heading = area.removeFromTop (17.0f).withWidth (std::max (0.0f, lw - 112.0f));
     g.setColour (Theme::textDim);
-    g.setFont (Fonts::sans (12.5f, true));
-    drawText (g, "LOUDNESS", heading, juce::Justification::centredLeft);
+    g.setFont (Fonts::sans (r.headingSize, true));
+    drawText (g, "LOUDNESS", r.heading, juce::Justification::centredLeft);
     g.setColour (Theme::textDim.withAlpha ((juce::uint8) 140));
     g.setFont (Fonts::sans (8.5f));
-    drawText (g, "BS.1770-4", heading, juce::Justification::centredRight);
+    drawText (g, "BS.1770-4", r.caption, juce::Justification::centredLeft);
 
-    drawLufsRow (g, "M", momentary, area.removeFromTop (23.0f), target, false);
-    drawLufsRow (g, "S", shortTerm, area.removeFromTop (23.0f), target, false);
-    drawLufsRow (g, "I", integrated, area.removeFromTop (23.0f), target, true);
+    drawLufsRow (g, "M", momentary, r.rows[0], target, false);
+    drawLufsRow (g, "S", shortTerm, r.rows[1], target, false);
+    drawLufsRow (g, "I", integrated, r.rows[2], target, true);
 
-    area.removeFromTop (4.0f);
     g.setColour (Theme::grid);
-    drawRowLine (g, area.getY(), lx, lx + lw);
-    area.removeFromTop (3.0f);
+    drawRowLine (g, r.rows[2].getBottom() + 4.0f, lx, rx);
 
-    const auto statRow = [&] (const juce::String& leftLabel, const juce::String& leftValue, juce::Colour leftColour,
-                              const juce::String& rightLabel, const juce::String& rightValue, juce::Colour rightColour)
+    const struct
     {
-        auto row = area.removeFromTop (22.0f);
-        drawStat (g, leftLabel, leftValue, leftColour, row.removeFromLeft (0.5f * lw));
-        drawStat (g, rightLabel, rightValue, rightColour, row);
+        juce::String label, value;
+        juce::Colour colour;
+    } stats[] {
+        {"TP", readingText (truePeakDb, -100.0f, r.shortTruePeakUnit ? " dB" : " dBTP"), truePeakDb > -1.0f ? Theme::red : Theme::text},
+        {"LRA", juce::String (loudnessRange, 1) + " LU", Theme::accent},
+        {"PLR", readingText (ratioOf (truePeakDb, integrated), -999.0f), Theme::accent2},
+        {"PSR", readingText (ratioOf (truePeakDb, shortTerm), -999.0f), Theme::accent2},
+        {"Mx", readingText (maxMomentary, -99.0f), Theme::textDim},
+        {"Sx", readingText (maxShortTerm, -99.0f), Theme::textDim},
     };
 
-    statRow ("TP", readingText (truePeakDb, -100.0f, " dBTP"), truePeakDb > -1.0f ? Theme::red : Theme::text,
-             "LRA", juce::String (loudnessRange, 1) + " LU", Theme::accent);
-    statRow ("PLR", readingText (ratioOf (truePeakDb, integrated), -999.0f), Theme::accent2,
-             "PSR", readingText (ratioOf (truePeakDb, shortTerm), -999.0f), Theme::accent2);
-    statRow ("Mx", readingText (maxMomentary, -99.0f), Theme::textDim,
-             "Sx", readingText (maxShortTerm, -99.0f), Theme::textDim);
+    for (size_t i = 0; i < r.labels.size(); ++i)
+        drawStat (g, stats[i].label, stats[i].value, stats[i].colour, r.labels[i], r.values[i], r.valueSize);
 }
 
 void MeterComponent::drawVu (juce::Graphics& g, juce::Rectangle<float> dial) const

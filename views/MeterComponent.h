@@ -76,6 +76,7 @@ public:
         float top = 0.0f; // of the content below the VU meter: the lamp strip
         juce::Rectangle<float> labelColumn, scaleColumn, middle;
         juce::Rectangle<float> pkRow, rmsRow, dynRow, barArea, labelRow, loudness;
+        float rowLabelSize = 12.5f; // of "PK", "RMS" and "DYN", smaller in a narrow panel
 
         /** The bar scale: 0 dBFS at the top of the bar area, -60 at its bottom. */
         float levelY (float db) const noexcept;
@@ -92,13 +93,42 @@ public:
     static StereoBars stereoBarsFor (const Layout&) noexcept;
     static juce::Rectangle<float> monoBarFor (const Layout&) noexcept;
 
+    /** The numbers over the bars: each box centred on its bar and clear of its
+        neighbours' boxes, and one type size per kind that fits the widest
+        reading (a sign, two digits and a decimal) into every box of its kind. */
+    struct BarReadouts
+    {
+        juce::Range<float> left, right, mid, side; // x extents; a mono panel has only left
+        float channelSize = 13.0f, midSideSize = 10.0f;
+        float smallLabelSize = 9.5f; // of the bar labels "RMS", "M" and "S"
+    };
+
+    static BarReadouts stereoReadoutsFor (const Layout&);
+    static BarReadouts monoReadoutsFor (const Layout&);
+
+    /** The loudness readout's boxes and type sizes. A caption with no room is
+        left out (its box empty) rather than drawn over something else. */
+    struct LoudnessLayout
+    {
+        juce::Rectangle<float> heading, caption; // "LOUDNESS" and "BS.1770-4"
+        float headingSize = 12.5f;
+        std::array<juce::Rectangle<float>, 3> rows;   // M, S, I
+        std::array<juce::Rectangle<float>, 6> labels; // TP, LRA, PLR, PSR, Mx, Sx
+        std::array<juce::Rectangle<float>, 6> values;
+        float valueSize = 13.0f;
+        bool shortTruePeakUnit = false; // " dB" in place of " dBTP" beside the "TP" label
+    };
+
+    static LoudnessLayout loudnessLayoutFor (const Layout&);
+
     /** The target box, or an empty rectangle while the panel is too short
         for the loudness readout. */
     static juce::Rectangle<int> targetBoxBoundsFor (float width, float height) noexcept;
 
     void drawLevelBar (juce::Graphics&, juce::Rectangle<float> r, float level, float peak, juce::Colour colour, bool solid) const;
     void drawLufsRow (juce::Graphics&, const juce::String& label, float value, juce::Rectangle<float> r, float target, bool showTarget) const;
-    void drawStat (juce::Graphics&, const juce::String& label, const juce::String& value, juce::Colour colour, juce::Rectangle<float> r) const;
+    void drawStat (juce::Graphics&, const juce::String& label, const juce::String& value, juce::Colour colour,
+                   juce::Rectangle<float> labelBox, juce::Rectangle<float> valueBox, float valueSize) const;
 
     VarnelAudioProcessor& processor;
     std::vector<float> left, right;
@@ -135,9 +165,9 @@ private:
     void drawStereoBars (juce::Graphics&, const Layout&) const;
     void drawMonoBar (juce::Graphics&, const Layout&) const;
     void drawClipLamp (juce::Graphics&, juce::Rectangle<float> bar, float top, int channel) const;
-    void drawChannelStats (juce::Graphics&, const Layout&, juce::Rectangle<float> bar, int channel) const;
-    void drawMidSideValues (juce::Graphics&, const Layout&, juce::Rectangle<float> bar, float first, float second) const;
-    void drawBarLabel (juce::Graphics&, const Layout&, juce::Rectangle<float> bar, const juce::String& text, bool large) const;
+    void drawChannelStats (juce::Graphics&, const Layout&, juce::Range<float> box, float size, int channel) const;
+    void drawMidSideValues (juce::Graphics&, const Layout&, juce::Range<float> box, float size, float first, float second) const;
+    void drawBarLabel (juce::Graphics&, const Layout&, juce::Rectangle<float> bar, const juce::String& text, float size, bool large) const;
     void drawLoudness (juce::Graphics&, const Layout&) const;
     void drawVu (juce::Graphics&, juce::Rectangle<float> dial) const;
 

@@ -1,0 +1,85 @@
+#include "DotStamps.h"
+
+#include <cmath>
+
+namespace
+{
+/** Writes an edge table's coverage into a stamp: 0 ... 255, and 256 where
+    the renderer fills a pixel whole. */
+struct CoverageWriter
+{
+    juce::uint16* stamp;
+    int size;
+    juce::uint16* row = nullptr;
+
+    void setEdgeTableYPos (int y) noexcept { row = stamp + y * size; }
+    void handleEdgeTablePixel (int x, int alpha) noexcept { row[x] = (juce::uint16) alpha; }
+    void handleEdgeTablePixelFull (int x) noexcept { row[x] = 256; }
+
+    void handleEdgeTableLine (int x, int width, int alpha) noexcept
+    {
+        for (int i = 0; i < width; ++i)
+            row[x + i] = (juce::uint16) alpha;
+    }
+
+    void handleEdgeTableLineFull (int x, int width) noexcept
+    {
+        for (int i = 0; i < width; ++i)
+            row[x + i] = 256;
+    }
+};
+} // namespace
+
+void DotStamps::prepare (float diameter, bool square)
+{
+    if (diameter == preparedDiameter && square == preparedSquare)
+        return;
+
+    preparedDiameter = diameter;
+    preparedSquare = square;
+    size = (int) std::ceil (diameter) + 1;
+    coverage.assign ((size_t) (steps * steps * size * size), 0);
+
+    const juce::Rectangle<int> area (size, size);
+
+    for (int sy = 0; sy < steps; ++sy)
+        for (int sx = 0; sx < steps; ++sx)
+        {
+            // As the renderer fills a rectangle and an ellipse.
+            const juce::Rectangle<float> shape ((float) sx / steps, (float) sy / steps, diameter, diameter);
+            juce::Path disc;
+            disc.addEllipse (shape);
+
+            const auto table = square ? juce::EdgeTable (shape) : juce::EdgeTable (area, disc, {});
+            CoverageWriter writer {coverage.data() + (size_t) ((sy * steps + sx) * size * size), size};
+            table.iterate (writer);
+        }
+}
+
+juce::Rectangle<int> DotStamps::blend (juce::Image::BitmapData& pixels, float x, float y, juce::PixelARGB colour) const
+{
+    // The whole pixel and the nearest of the sub-pixel positions.
+    const int qx = juce::roundToInt (x * steps), qy = juce::roundToInt (y * steps);
+    const int px = qx >= 0 ? qx / steps : -((-qx + steps - 1) / steps);
+    const int py = qy >= 0 ? qy / steps : -((-qy + steps - 1) / steps);
+    const auto* stamp = coverage.data() + (size_t) (((qy - py * steps) * steps + (qx - px * steps)) * size * size);
+
+    const auto touched = juce::Rectangle<int> (px, py, size, size).getIntersection ({pixels.width, pixels.height});
+
+    for (int row = touched.getY(); row < touched.getBottom(); ++row)
+    {
+        auto* line = reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer (row));
+        const auto* cover = stamp + (row - py) * size - px;
+
+        for (int column = touched.getX(); column < touched.getRight(); ++column)
+        {
+            const juce::uint16 c = cover[column];
+            if (c == 256)
+                line[column].blend (colour);
+            else if (c != 0)
+                line[column].blend (colour, c);
+        }
+    }
+
+    return touched;
+}
