@@ -3,6 +3,7 @@
 // with the edition's name, opens at the edition's default size, its one view
 // shows the tone, and the program quits cleanly from its close button. Two
 // applications run one after the other in one home keep their own settings.
+// A click on the gear opens the settings on the view's own page.
 
 #include "ScreenshotRun.h"
 #include "editions/Edition.h"
@@ -150,5 +151,39 @@ TEST (EditionsEndToEnd, EachApplicationShowsTheToneInItsOneViewAndKeepsItsOwnSet
 
         const float expected = g.bottom - SpectrogramEngine::scalePosition (0, toneHz, 20.0f, 20000.0f) * g.plotH;
         EXPECT_NEAR (brightestRow, expected, 4.0);
+    }
+}
+
+TEST (EditionsEndToEnd, AClickOnTheGearOpensTheSettingsOnTheViewsOwnPage)
+{
+    const e2e::TemporaryFolder temporary;
+
+    // The call-out holds the tabs (320 wide) over the first page: LEVELS 126
+    // high, the Spectrum window's SPEC 462, GONIO 262, the Spectrogram
+    // window's SPEC 224; MAIN would be 394 or more.
+    const struct
+    {
+        const char* edition;
+        int tabsHeight;
+    } cases[] {{"levels", 164}, {"spectrum", 500}, {"gonio", 300}, {"spectrogram", 262}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.edition);
+        // The gear sits 21 pixels from the editor's right edge, 22 from its
+        // top, under the window's title bar (26) and border (4).
+        const auto shot = e2e::takeScreenshot (c.edition, temporary.folder.getChildFile (std::string (c.edition) + "-gear.png"),
+                                               {{"VARNEL_SHOT_CLICK", "-25 52"}});
+        ASSERT_TRUE (shot.ran) << shot.output;
+
+        std::vector<juce::Rectangle<int>> callouts;
+        for (const auto& w : shot.windows)
+            if (w != shot.window && w != shot.image.getBounds())
+                callouts.push_back (w);
+
+        ASSERT_EQ (callouts.size(), 1u) << "one call-out";
+        const int border = callouts[0].getWidth() - 320;
+        EXPECT_TRUE (border >= 0 && border <= 60) << "call-out " << callouts[0].getWidth() << " x " << callouts[0].getHeight();
+        EXPECT_EQ (callouts[0].getHeight() - c.tabsHeight, border);
     }
 }

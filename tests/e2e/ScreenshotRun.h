@@ -31,6 +31,8 @@ struct Screenshot
     juce::Image image;
     /** The window on the screen, frame included. */
     juce::Rectangle<int> window;
+    /** Every window on the screen when the picture was taken. */
+    std::vector<juce::Rectangle<int>> windows;
 
     /** Where an editor of the given size sits: inside the window's frame, at its bottom. */
     juce::Point<int> editorOrigin (int editorW, int editorH) const
@@ -61,9 +63,17 @@ inline Screenshot takeScreenshot (const std::string& edition, const juce::File& 
     for (const auto& entry : environment)
         unsetenv (entry.first.c_str());
 
-    const auto geometry = juce::StringArray::fromTokens (picture.withFileExtension ("png.window").loadFileAsString().trim(), " ", "");
-    if (geometry.size() == 4)
-        result.window = {geometry[0].getIntValue(), geometry[1].getIntValue(), geometry[2].getIntValue(), geometry[3].getIntValue()};
+    const auto rectangle = [] (const juce::String& line)
+    {
+        const auto v = juce::StringArray::fromTokens (line.trim(), " ", "");
+        return v.size() == 4 ? juce::Rectangle<int> {v[0].getIntValue(), v[1].getIntValue(), v[2].getIntValue(), v[3].getIntValue()}
+                             : juce::Rectangle<int>();
+    };
+
+    result.window = rectangle (picture.withFileExtension ("png.window").loadFileAsString());
+    for (const auto& line : juce::StringArray::fromLines (picture.withFileExtension ("png.windows").loadFileAsString()))
+        if (line.isNotEmpty())
+            result.windows.push_back (rectangle (line));
 
     result.image = juce::ImageFileFormat::loadFrom (picture);
     return result;
