@@ -357,7 +357,7 @@ void VarnelAudioProcessorEditor::paint (juce::Graphics& g)
     background.paint (g, w, h, {(double) Theme::generation}, [w, h] (juce::Graphics& layer)
                       { HeaderPainter::paintBackground (layer, w, h); });
 
-    if (facts().view != Editions::View::all)
+    if (isSingleView())
     {
         HeaderPainter::paintSingleViewHeader (g, logo.get(), w, h, facts().title);
         return;
@@ -390,7 +390,7 @@ void VarnelAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster
 //==============================================================================
 void VarnelAudioProcessorEditor::resized()
 {
-    if (facts().view != Editions::View::all)
+    if (isSingleView())
     {
         layoutSingleView();
         return;
@@ -627,7 +627,7 @@ void VarnelAudioProcessorEditor::tick()
     updateCaptureState();
 
     // Only the Suite's layout depends on these two.
-    if (facts().view == Editions::View::all && ((rawValue ("spectrogram") > 0.5f) != lastSpectrogramOn || (rawValue ("sgSplit") > 0.5f) != lastSgSplit))
+    if (!isSingleView() && ((rawValue ("spectrogram") > 0.5f) != lastSpectrogramOn || (rawValue ("sgSplit") > 0.5f) != lastSgSplit))
         resized();
 
     if (facts().presets)

@@ -51,12 +51,15 @@ public:
     /** What this window's edition is like. */
     const Editions::Facts& facts() const noexcept { return Editions::facts (processor.edition); }
 
+    /** Whether this window shows one view only, under the slim header. */
+    bool isSingleView() const noexcept { return facts().view != Editions::View::all; }
+
     /** Whether this window shows the view. */
     bool shows (Editions::View v) const noexcept { return Editions::shows (processor.edition, v); }
 
     /** Whether the header's monitoring controls are out of sight, so that
         the MAIN settings page offers them. */
-    bool headerControlsHidden() const noexcept { return compact || facts().view != Editions::View::all; }
+    bool headerControlsHidden() const noexcept { return compact || isSingleView(); }
 
     /** Switches between the full window and the compact strip (Suite only). */
     void setCompact (bool shouldBeCompact);
