@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <ebur128.h>
 
+#include <chrono>
 #include <random>
 #include <vector>
 
@@ -39,6 +40,11 @@ const Noise& noise()
     return n;
 }
 
+ebur128_state* makeReference()
+{
+    return ebur128_init (2, (unsigned long) rate, EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK);
+}
+
 void LoudnessMeterProcess (benchmark::State& state)
 {
     const auto& n = noise();
@@ -61,7 +67,7 @@ BENCHMARK (LoudnessMeterProcess);
 void Libebur128AddFrames (benchmark::State& state)
 {
     const auto& n = noise();
-    auto* st = ebur128_init (2, (unsigned long) rate, EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK);
+    auto* st = makeReference();
     int block = 0;
 
     for (auto _ : state)
@@ -74,4 +80,40 @@ void Libebur128AddFrames (benchmark::State& state)
     ebur128_destroy (&st);
 }
 BENCHMARK (Libebur128AddFrames);
+
+/** The meter and libebur128 take turns on the same blocks, so both run under
+    the same load. The time is the meter's; libebur128_ratio tells how many
+    times longer libebur128 takes for the same block. */
+void LoudnessMeterAgainstLibebur128 (benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto& n = noise();
+    LoudnessMeter meter;
+    meter.prepare (rate);
+    auto* st = makeReference();
+    int block = 0;
+    double meterSeconds = 0.0, referenceSeconds = 0.0;
+
+    for (auto _ : state)
+    {
+        const auto offset = (size_t) (block * blockSize);
+        const auto start = Clock::now();
+        meter.process (n.left.data() + offset, n.right.data() + offset, blockSize);
+        const auto meterEnd = Clock::now();
+        ebur128_add_frames_float (st, n.interleaved.data() + offset * 2, blockSize);
+        const auto referenceEnd = Clock::now();
+
+        const double seconds = std::chrono::duration<double> (meterEnd - start).count();
+        meterSeconds += seconds;
+        referenceSeconds += std::chrono::duration<double> (referenceEnd - meterEnd).count();
+        state.SetIterationTime (seconds);
+        block = (block + 1) % blocks;
+    }
+
+    benchmark::DoNotOptimize (meter.integrated.load());
+    state.SetItemsProcessed (state.iterations() * blockSize);
+    state.counters["libebur128_ratio"] = meterSeconds > 0.0 ? referenceSeconds / meterSeconds : 0.0;
+    ebur128_destroy (&st);
+}
+BENCHMARK (LoudnessMeterAgainstLibebur128)->UseManualTime();
 } // namespace

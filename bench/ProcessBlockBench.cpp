@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -17,12 +18,18 @@ void set (VarnelAudioProcessor& p, const char* id, float value)
 }
 
 /** Stereo processBlock cost; items are samples per channel. Each block gets
-    fresh input, as from a host, so the gains never drive the signal away. */
+    fresh input, as from a host, so the gains never drive the signal away.
+    A loudness meter of its own measures the same input in turns with the
+    processor: the time is processBlock's, meter_ratio tells how many times
+    the meter alone processBlock costs. */
 void processStereoBlocks (benchmark::State& state, bool nonUnity)
 {
+    using Clock = std::chrono::steady_clock;
     juce::ScopedJuceInitialiser_GUI juceInit;
     VarnelAudioProcessor p;
     p.prepareToPlay (sampleRate, blockSize);
+    LoudnessMeter meter;
+    meter.prepare (sampleRate);
 
     if (nonUnity)
     {
@@ -40,17 +47,30 @@ void processStereoBlocks (benchmark::State& state, bool nonUnity)
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
+    double processSeconds = 0.0, meterSeconds = 0.0;
 
     for (auto _ : state)
     {
         buffer.copyFrom (0, 0, left.data(), blockSize);
         buffer.copyFrom (1, 0, right.data(), blockSize);
+
+        const auto start = Clock::now();
         p.processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
         benchmark::ClobberMemory();
+        const auto processEnd = Clock::now();
+        meter.process (left.data(), right.data(), blockSize);
+        benchmark::ClobberMemory();
+        const auto meterEnd = Clock::now();
+
+        const double seconds = std::chrono::duration<double> (processEnd - start).count();
+        processSeconds += seconds;
+        meterSeconds += std::chrono::duration<double> (meterEnd - processEnd).count();
+        state.SetIterationTime (seconds);
     }
 
     state.SetItemsProcessed (state.iterations() * blockSize);
+    state.counters["meter_ratio"] = meterSeconds > 0.0 ? processSeconds / meterSeconds : 0.0;
 }
 
 void BM_ProcessBlockDefaults (benchmark::State& state)
@@ -64,5 +84,5 @@ void BM_ProcessBlockGainsAndMid (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (BM_ProcessBlockDefaults);
-BENCHMARK (BM_ProcessBlockGainsAndMid);
+BENCHMARK (BM_ProcessBlockDefaults)->UseManualTime();
+BENCHMARK (BM_ProcessBlockGainsAndMid)->UseManualTime();
