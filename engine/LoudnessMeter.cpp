@@ -117,38 +117,48 @@ void pushEnergies (std::vector<double>& ring, int length, int& pos, int& fill, d
     fill = std::min (fill + n, length);
 }
 
-/** A transposed direct form II biquad that keeps its coefficients and state
-    in locals while it runs over a chunk, and stores the state back after. */
-class BiquadRun
+// Left and right side by side in one register (a vector type of GCC and clang).
+using Pair = double __attribute__ ((vector_size (2 * sizeof (double))));
+
+/** Runs the K-weighting over a chunk of both channels at once and writes each
+    sample's energy: the sum of the squared outputs, or the left one's alone
+    for a mono chunk. Both stages are transposed direct form II biquads;
+    state holds s1 and s2 of the shelf, then of the high-pass, per channel.
+    A mono chunk leaves the right channel's state as it was. */
+void kWeightedEnergy (const double* shelf, const double* highPass, double* state, const double* left, const double* right, bool stereo, double* e, int n) noexcept
 {
-public:
-    BiquadRun (const double* c, double* s) noexcept :
-        b0 (c[0]), b1 (c[1]), b2 (c[2]), a1 (c[3]), a2 (c[4]), s1 (s[0]), s2 (s[1]), state (s)
+    const double b0 = shelf[0], b1 = shelf[1], b2 = shelf[2], a1 = shelf[3], a2 = shelf[4];
+    const double hb0 = highPass[0], hb1 = highPass[1], hb2 = highPass[2], ha1 = highPass[3], ha2 = highPass[4];
+    Pair s1 {state[0], state[4]}, s2 {state[1], state[5]};
+    Pair hs1 {state[2], state[6]}, hs2 {state[3], state[7]};
+
+    for (int i = 0; i < n; ++i)
     {
+        const Pair in {left[i], right[i]};
+
+        // The feedback products come last: one multiply and one subtraction
+        // stand between an output and the state that the next one needs.
+        const Pair shelved = b0 * in + s1;
+        s1 = (b1 * in + s2) - a1 * shelved;
+        s2 = b2 * in - a2 * shelved;
+
+        const Pair y = hb0 * shelved + hs1;
+        hs1 = (hb1 * shelved + hs2) - ha1 * y;
+        hs2 = hb2 * shelved - ha2 * y;
+
+        const Pair squares = y * y;
+        e[i] = stereo ? squares[0] + squares[1] : squares[0];
     }
 
-    ~BiquadRun()
+    const int channels = stereo ? 2 : 1;
+    for (int c = 0; c < channels; ++c)
     {
-        state[0] = s1;
-        state[1] = s2;
+        state[4 * c] = s1[c];
+        state[4 * c + 1] = s2[c];
+        state[4 * c + 2] = hs1[c];
+        state[4 * c + 3] = hs2[c];
     }
-
-    BiquadRun (const BiquadRun&) = delete;
-    BiquadRun& operator= (const BiquadRun&) = delete;
-
-    double operator() (double x) noexcept
-    {
-        const double y = b0 * x + s1;
-        s1 = b1 * x - a1 * y + s2;
-        s2 = b2 * x - a2 * y;
-        return y;
-    }
-
-private:
-    const double b0, b1, b2, a1, a2;
-    double s1, s2;
-    double* state;
-};
+}
 } // namespace
 
 double LoudnessMeter::besselI0 (double x) noexcept
@@ -431,29 +441,7 @@ void LoudnessMeter::processChunk (const float* left, const float* right, int n) 
 
 void LoudnessMeter::weightChunk (int n, bool stereo) noexcept
 {
-    const double* xl = chunkInput[0].data() + truePeakTaps - 1;
-    const double* xr = chunkInput[1].data() + truePeakTaps - 1;
-    double* e = chunkEnergy.data();
-    BiquadRun shelfLeft (shelf, filterState), highPassLeft (highPass, filterState + 2);
-
-    if (!stereo)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            const double yl = highPassLeft (shelfLeft (xl[i]));
-            e[i] = yl * yl;
-        }
-        return;
-    }
-
-    BiquadRun shelfRight (shelf, filterState + 4), highPassRight (highPass, filterState + 6);
-
-    for (int i = 0; i < n; ++i)
-    {
-        const double yl = highPassLeft (shelfLeft (xl[i]));
-        const double yr = highPassRight (shelfRight (xr[i]));
-        e[i] = yl * yl + yr * yr;
-    }
+    kWeightedEnergy (shelf, highPass, filterState, chunkInput[0].data() + truePeakTaps - 1, chunkInput[1].data() + truePeakTaps - 1, stereo, chunkEnergy.data(), n);
 }
 
 void LoudnessMeter::feedWindows (int n) noexcept
@@ -491,19 +479,23 @@ double LoudnessMeter::interpolatedPeak (const double* input, int n) noexcept
     double taps[truePeakPhases][truePeakTaps];
     std::copy (&truePeakTapTable[0][0], &truePeakTapTable[0][0] + truePeakPhases * truePeakTaps, &taps[0][0]);
     double* peaks = chunkPeaks.data();
-    std::fill (peaks, peaks + n, 0.0);
 
-    // Phase by phase over the whole chunk, so that the loop over the samples vectorises.
-    for (const auto& phase : taps)
+    // Straight-line work per sample, so that the loop over the samples vectorises.
+    // Phase 0 passes the window's middle sample through (its other taps are
+    // zero to rounding), the three others interpolate.
+    for (int i = 0; i < n; ++i)
     {
-        for (int i = 0; i < n; ++i)
-        {
-            double y = 0.0;
-            for (int k = 0; k < truePeakTaps; ++k)
-                y += input[i + k] * phase[k];
+        const double* window = input + i;
+        double y1 = 0.0, y2 = 0.0, y3 = 0.0;
 
-            peaks[i] = std::max (peaks[i], std::abs (y));
+        for (int k = 0; k < truePeakTaps; ++k)
+        {
+            y1 += window[k] * taps[1][k];
+            y2 += window[k] * taps[2][k];
+            y3 += window[k] * taps[3][k];
         }
+
+        peaks[i] = std::max (std::max (std::abs (window[5]), std::abs (y1)), std::max (std::abs (y2), std::abs (y3)));
     }
 
     return laneMax (peaks, n);
