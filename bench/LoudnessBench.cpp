@@ -81,12 +81,21 @@ void Libebur128AddFrames (benchmark::State& state)
 }
 BENCHMARK (Libebur128AddFrames);
 
-/** The meter and libebur128 take turns on the same blocks, so both run under
-    the same load. The time is the meter's; libebur128_ratio tells how many
-    times longer libebur128 takes for the same block. */
+/** Seconds that fn takes. */
+template <typename Fn>
+double secondsOf (Fn&& fn)
+{
+    const auto start = std::chrono::steady_clock::now();
+    fn();
+    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+}
+
+/** The meter and libebur128 take turns on the same blocks, each going first
+    every other block, so both run under the same load. The time is the
+    meter's; libebur128_ratio tells how many times longer libebur128 takes
+    for the same block. */
 void LoudnessMeterAgainstLibebur128 (benchmark::State& state)
 {
-    using Clock = std::chrono::steady_clock;
     const auto& n = noise();
     LoudnessMeter meter;
     meter.prepare (rate);
@@ -97,15 +106,26 @@ void LoudnessMeterAgainstLibebur128 (benchmark::State& state)
     for (auto _ : state)
     {
         const auto offset = (size_t) (block * blockSize);
-        const auto start = Clock::now();
-        meter.process (n.left.data() + offset, n.right.data() + offset, blockSize);
-        const auto meterEnd = Clock::now();
-        ebur128_add_frames_float (st, n.interleaved.data() + offset * 2, blockSize);
-        const auto referenceEnd = Clock::now();
+        const auto runMeter = [&]
+        { return secondsOf ([&]
+                            { meter.process (n.left.data() + offset, n.right.data() + offset, blockSize); }); };
+        const auto runReference = [&]
+        { return secondsOf ([&]
+                            { ebur128_add_frames_float (st, n.interleaved.data() + offset * 2, blockSize); }); };
 
-        const double seconds = std::chrono::duration<double> (meterEnd - start).count();
+        double seconds = 0.0;
+        if (block % 2 == 0)
+        {
+            seconds = runMeter();
+            referenceSeconds += runReference();
+        }
+        else
+        {
+            referenceSeconds += runReference();
+            seconds = runMeter();
+        }
+
         meterSeconds += seconds;
-        referenceSeconds += std::chrono::duration<double> (referenceEnd - meterEnd).count();
         state.SetIterationTime (seconds);
         block = (block + 1) % blocks;
     }
