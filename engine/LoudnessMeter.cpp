@@ -90,11 +90,15 @@ double laneMax (const double* x, int n) noexcept
     return largest;
 }
 
-/** The samples as doubles, non-finite ones as silence. */
+/** The samples as doubles, non-finite ones as silence; a select the
+    compiler vectorises. */
 void loadFinite (const float* x, double* out, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
-        out[i] = std::abs (x[i]) <= std::numeric_limits<float>::max() ? (double) x[i] : 0.0;
+    {
+        const double v = x[i];
+        out[i] = std::abs (v) <= (double) std::numeric_limits<float>::max() ? v : 0.0;
+    }
 }
 
 /** Writes n energies, whose sum is added, into a window ring and keeps its
