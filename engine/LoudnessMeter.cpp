@@ -49,7 +49,8 @@ double safeRate (double sampleRate) noexcept
     return std::clamp (sampleRate, lowestRate, highestRate);
 }
 
-// Independent partial results, so that the reductions below vectorise.
+// Independent partial results: the reductions below run several chains at
+// once, which the compiler may pack into vector registers.
 constexpr int lanes = 8;
 
 /** Sum of n values. */
