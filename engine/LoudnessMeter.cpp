@@ -486,8 +486,10 @@ double LoudnessMeter::interpolatedPeak (const double* input, int n) noexcept
     double* peaks = chunkPeaks.data();
 
     // Straight-line work per sample, so that the loop over the samples vectorises.
-    // Phase 0 passes the window's middle sample through (its other taps are
-    // zero to rounding), the three others interpolate.
+    // Phase 0 passes the sample at its sinc's peak through (its other taps
+    // are zero to rounding), the three others interpolate.
+    constexpr int sincPeak = 5;
+
     for (int i = 0; i < n; ++i)
     {
         const double* window = input + i;
@@ -500,7 +502,7 @@ double LoudnessMeter::interpolatedPeak (const double* input, int n) noexcept
             y3 += window[k] * taps[3][k];
         }
 
-        peaks[i] = std::max (std::max (std::abs (window[5]), std::abs (y1)), std::max (std::abs (y2), std::abs (y3)));
+        peaks[i] = std::max (std::max (std::abs (window[sincPeak]), std::abs (y1)), std::max (std::abs (y2), std::abs (y3)));
     }
 
     return laneMax (peaks, n);
