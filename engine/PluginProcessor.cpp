@@ -184,7 +184,7 @@ namespace
 {
 /** The largest finite |x[i]|, 0 for none. Taken on the bit patterns of |x|,
     which order like the magnitudes, so that the loop is a vectorised integer
-    maximum; patterns from infinity's up are the non-finite values. */
+    maximum; patterns at or above infinity's are the non-finite values. */
 float blockPeak (const float* x, int n) noexcept
 {
     constexpr int32_t magnitudeBits = 0x7fffffff, infinityBits = 0x7f800000;
