@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -17,12 +18,19 @@ void set (VarnelAudioProcessor& p, const char* id, float value)
 }
 
 /** Stereo processBlock cost; items are samples per channel. Each block gets
-    fresh input, as from a host, so the gains never drive the signal away. */
+    fresh input, as from a host, so the gains never drive the signal away.
+    A loudness meter of its own measures the same input in turns with the
+    processor, each going first every other block: the time is
+    processBlock's, meter_ratio tells how many times the meter alone
+    processBlock costs. */
 void processStereoBlocks (benchmark::State& state, bool nonUnity)
 {
+    using Clock = std::chrono::steady_clock;
     juce::ScopedJuceInitialiser_GUI juceInit;
     VarnelAudioProcessor p;
     p.prepareToPlay (sampleRate, blockSize);
+    LoudnessMeter meter;
+    meter.prepare (sampleRate);
 
     if (nonUnity)
     {
@@ -40,17 +48,52 @@ void processStereoBlocks (benchmark::State& state, bool nonUnity)
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
+    double processSeconds = 0.0, meterSeconds = 0.0;
+    bool processFirst = true;
+
+    const auto seconds = [] (Clock::time_point from, Clock::time_point to)
+    { return std::chrono::duration<double> (to - from).count(); };
 
     for (auto _ : state)
     {
         buffer.copyFrom (0, 0, left.data(), blockSize);
         buffer.copyFrom (1, 0, right.data(), blockSize);
-        p.processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        benchmark::ClobberMemory();
+
+        const auto runProcess = [&]
+        {
+            const auto start = Clock::now();
+            p.processBlock (buffer, midi);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+            benchmark::ClobberMemory();
+            return seconds (start, Clock::now());
+        };
+        const auto runMeter = [&]
+        {
+            const auto start = Clock::now();
+            meter.process (left.data(), right.data(), blockSize);
+            benchmark::ClobberMemory();
+            return seconds (start, Clock::now());
+        };
+
+        double processTime = 0.0;
+        if (processFirst)
+        {
+            processTime = runProcess();
+            meterSeconds += runMeter();
+        }
+        else
+        {
+            meterSeconds += runMeter();
+            processTime = runProcess();
+        }
+
+        processFirst = !processFirst;
+        processSeconds += processTime;
+        state.SetIterationTime (processTime);
     }
 
     state.SetItemsProcessed (state.iterations() * blockSize);
+    state.counters["meter_ratio"] = meterSeconds > 0.0 ? processSeconds / meterSeconds : 0.0;
 }
 
 void BM_ProcessBlockDefaults (benchmark::State& state)
@@ -64,5 +107,5 @@ void BM_ProcessBlockGainsAndMid (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (BM_ProcessBlockDefaults);
-BENCHMARK (BM_ProcessBlockGainsAndMid);
+BENCHMARK (BM_ProcessBlockDefaults)->UseManualTime();
+BENCHMARK (BM_ProcessBlockGainsAndMid)->UseManualTime();

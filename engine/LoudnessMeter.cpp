@@ -49,37 +49,120 @@ double safeRate (double sampleRate) noexcept
     return std::clamp (sampleRate, lowestRate, highestRate);
 }
 
-inline double finiteOrZero (float x) noexcept
+// Independent partial results: the reductions below run several chains at
+// once, which the compiler may pack into vector registers.
+constexpr int lanes = 8;
+
+/** Sum of n values. */
+double laneSum (const double* x, int n) noexcept
 {
-    return std::isfinite (x) ? (double) x : 0.0;
+    double lane[lanes] {};
+    int i = 0;
+
+    for (; i + lanes <= n; i += lanes)
+        for (int k = 0; k < lanes; ++k)
+            lane[k] += x[i + k];
+
+    double total = 0.0;
+    for (double v : lane)
+        total += v;
+    for (; i < n; ++i)
+        total += x[i];
+
+    return total;
 }
 
-/** Writes one energy into a window ring and keeps its running sum. Each turn
-    restarts the running sum from the ring's contents, so the rounding left
-    behind by a huge sample leaves with it. */
-inline void pushEnergy (std::vector<double>& ring, int length, int& pos, int& fill, double& sum, double& turnSum, double e) noexcept
+/** Largest of n values, and 0 when all are below 0. */
+double laneMax (const double* x, int n) noexcept
 {
-    sum += e - ring[(size_t) pos];
-    ring[(size_t) pos] = e;
-    turnSum += e;
+    double lane[lanes] {};
+    int i = 0;
 
-    if (++pos == length)
+    for (; i + lanes <= n; i += lanes)
+        for (int k = 0; k < lanes; ++k)
+            lane[k] = std::max (lane[k], x[i + k]);
+
+    double largest = 0.0;
+    for (double v : lane)
+        largest = std::max (largest, v);
+    for (; i < n; ++i)
+        largest = std::max (largest, x[i]);
+
+    return largest;
+}
+
+/** The samples as doubles, non-finite ones as silence; a select the
+    compiler vectorises. */
+void loadFinite (const float* x, double* out, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const double v = x[i];
+        out[i] = std::abs (v) <= (double) std::numeric_limits<float>::max() ? v : 0.0;
+    }
+}
+
+/** Writes n energies, whose sum is added, into a window ring and keeps its
+    running sum. Each turn restarts the running sum from the ring's contents,
+    so the rounding left behind by a huge sample leaves with it. */
+void pushEnergies (std::vector<double>& ring, int length, int& pos, int& fill, double& sum, double& turnSum, const double* e, int n, double added) noexcept
+{
+    double* segment = ring.data() + pos;
+    sum += added - laneSum (segment, n);
+    std::copy (e, e + n, segment);
+    turnSum += added;
+    pos += n;
+
+    if (pos == length)
     {
         pos = 0;
         sum = std::exchange (turnSum, 0.0);
     }
 
-    if (fill < length)
-        ++fill;
+    fill = std::min (fill + n, length);
 }
 
-/** One transposed direct form II biquad step. */
-inline double biquad (const double* c, double* s, double x) noexcept
+// Left and right side by side in one register (a vector type of GCC and clang).
+using Pair = double __attribute__ ((vector_size (2 * sizeof (double))));
+
+/** Runs the K-weighting over a chunk of both channels at once and writes each
+    sample's energy: the sum of the squared outputs, or the left one's alone
+    for a mono chunk. Both stages are transposed direct form II biquads;
+    state holds s1 and s2 of the shelf, then of the high-pass, per channel.
+    A mono chunk leaves the right channel's state as it was. */
+void kWeightedEnergy (const double* shelf, const double* highPass, double* state, const double* left, const double* right, bool stereo, double* e, int n) noexcept
 {
-    const double y = c[0] * x + s[0];
-    s[0] = c[1] * x - c[3] * y + s[1];
-    s[1] = c[2] * x - c[4] * y;
-    return y;
+    const double b0 = shelf[0], b1 = shelf[1], b2 = shelf[2], a1 = shelf[3], a2 = shelf[4];
+    const double hb0 = highPass[0], hb1 = highPass[1], hb2 = highPass[2], ha1 = highPass[3], ha2 = highPass[4];
+    Pair s1 {state[0], state[4]}, s2 {state[1], state[5]};
+    Pair hs1 {state[2], state[6]}, hs2 {state[3], state[7]};
+
+    for (int i = 0; i < n; ++i)
+    {
+        const Pair in {left[i], right[i]};
+
+        // The feedback products come last: one multiply and one subtraction
+        // stand between an output and the state that the next one needs.
+        const Pair shelved = b0 * in + s1;
+        s1 = (b1 * in + s2) - a1 * shelved;
+        s2 = b2 * in - a2 * shelved;
+
+        const Pair y = hb0 * shelved + hs1;
+        hs1 = (hb1 * shelved + hs2) - ha1 * y;
+        hs2 = hb2 * shelved - ha2 * y;
+
+        const Pair squares = y * y;
+        e[i] = stereo ? squares[0] + squares[1] : squares[0];
+    }
+
+    const int channels = stereo ? 2 : 1;
+    for (int c = 0; c < channels; ++c)
+    {
+        state[4 * c] = s1[c];
+        state[4 * c + 1] = s2[c];
+        state[4 * c + 2] = hs1[c];
+        state[4 * c + 3] = hs2[c];
+    }
 }
 } // namespace
 
@@ -150,8 +233,10 @@ void LoudnessMeter::prepare (double sampleRate)
     rangeHist.assign (rangeBins, 0);
 
     std::fill (std::begin (filterState), std::end (filterState), 0.0);
-    for (auto& history : truePeakHistory)
-        std::fill (std::begin (history), std::end (history), 0.0);
+    for (auto& input : chunkInput)
+        input.assign ((size_t) (truePeakTaps - 1 + chunkLength), 0.0);
+    chunkEnergy.assign ((size_t) chunkLength, 0.0);
+    chunkPeaks.assign ((size_t) chunkLength, 0.0);
 
     for (int phase = 0; phase < truePeakPhases; ++phase)
     {
@@ -202,42 +287,9 @@ void LoudnessMeter::process (const float* left, const float* right, int n) noexc
         std::fill (rangeHist.begin(), rangeHist.end(), 0);
     }
 
-    const bool ringsReady = !momentaryRing.empty() && !shortTermRing.empty();
-
-    for (int i = 0; i < n && ringsReady; ++i)
-    {
-        const double xl = finiteOrZero (left[i]);
-        const double yl = biquad (highPass, filterState + 2, biquad (shelf, filterState, xl));
-        double e = yl * yl;
-
-        const double xr = right != nullptr ? finiteOrZero (right[i]) : xl;
-
-        if (right != nullptr)
-        {
-            const double yr = biquad (highPass, filterState + 6, biquad (shelf, filterState + 4, xr));
-            e += yr * yr;
-        }
-
-        pushEnergy (momentaryRing, momentaryLength, momentaryPos, momentaryFill, momentarySum, momentaryTurnSum, e);
-        pushEnergy (shortTermRing, shortTermLength, shortTermPos, shortTermFill, shortTermSum, shortTermTurnSum, e);
-
-        if (++momentaryHopCount >= hopLength)
-        {
-            momentaryHopCount = 0;
-            if (momentaryFill == momentaryLength)
-                integratedStep();
-        }
-
-        updateTruePeak (truePeakHistory[0], xl);
-        updateTruePeak (truePeakHistory[1], xr);
-
-        if (++shortTermHopCount >= shortTermHop)
-        {
-            shortTermHopCount = 0;
-            if (shortTermFill == shortTermLength)
-                rangeStep();
-        }
-    }
+    if (!momentaryRing.empty() && !shortTermRing.empty())
+        for (int done = 0; done < n; done += chunkLength)
+            processChunk (left + done, right != nullptr ? right + done : nullptr, std::min (chunkLength, n - done));
 
     const float m = (float) windowLoudness (momentarySum, momentaryLength);
     const float s = (float) windowLoudness (shortTermSum, shortTermLength);
@@ -364,25 +416,94 @@ void LoudnessMeter::rangeStep() noexcept
     loudnessRange = (float) std::max (0.0, high - low);
 }
 
-void LoudnessMeter::updateTruePeak (double* history, double sample) noexcept
+void LoudnessMeter::processChunk (const float* left, const float* right, int n) noexcept
 {
-    std::copy (history + 1, history + truePeakTaps, history);
-    history[truePeakTaps - 1] = sample;
+    constexpr int held = truePeakTaps - 1;
+    double* xl = chunkInput[0].data() + held;
+    double* xr = chunkInput[1].data() + held;
 
-    double peak = 0.0;
+    loadFinite (left, xl, n);
+    if (right != nullptr)
+        loadFinite (right, xr, n);
+    else
+        std::copy (xl, xl + n, xr); // the true peak reads a mono signal in both channels
 
-    for (const auto& taps : truePeakTapTable)
-    {
-        double y = 0.0;
-        for (int k = 0; k < truePeakTaps; ++k)
-            y += history[k] * taps[k];
+    weightChunk (n, right != nullptr);
+    feedWindows (n);
 
-        peak = std::max (peak, std::abs (y));
-    }
+    const double peak = std::max (interpolatedPeak (chunkInput[0].data(), n), interpolatedPeak (chunkInput[1].data(), n));
 
     // Interpolating near-full-range floats can overshoot what a float holds.
     const auto p = (float) std::min (peak, (double) std::numeric_limits<float>::max());
 
     if (truePeakMax.load() < p)
         truePeakMax = p;
+
+    // The newest samples become the next chunk's history.
+    for (auto& input : chunkInput)
+        std::copy (input.begin() + n, input.begin() + n + held, input.begin());
+}
+
+void LoudnessMeter::weightChunk (int n, bool stereo) noexcept
+{
+    kWeightedEnergy (shelf, highPass, filterState, chunkInput[0].data() + truePeakTaps - 1, chunkInput[1].data() + truePeakTaps - 1, stereo, chunkEnergy.data(), n);
+}
+
+void LoudnessMeter::feedWindows (int n) noexcept
+{
+    const double* e = chunkEnergy.data();
+
+    for (int i = 0; i < n;)
+    {
+        // Up to the next step or the end of either ring, whichever comes first.
+        const int length = std::min ({n - i, hopLength - momentaryHopCount, shortTermHop - shortTermHopCount, momentaryLength - momentaryPos, shortTermLength - shortTermPos});
+        const double added = laneSum (e + i, length);
+        pushEnergies (momentaryRing, momentaryLength, momentaryPos, momentaryFill, momentarySum, momentaryTurnSum, e + i, length, added);
+        pushEnergies (shortTermRing, shortTermLength, shortTermPos, shortTermFill, shortTermSum, shortTermTurnSum, e + i, length, added);
+        i += length;
+
+        if ((momentaryHopCount += length) >= hopLength)
+        {
+            momentaryHopCount = 0;
+            if (momentaryFill == momentaryLength)
+                integratedStep();
+        }
+
+        if ((shortTermHopCount += length) >= shortTermHop)
+        {
+            shortTermHopCount = 0;
+            if (shortTermFill == shortTermLength)
+                rangeStep();
+        }
+    }
+}
+
+double LoudnessMeter::interpolatedPeak (const double* input, int n) noexcept
+{
+    // Local taps: the compiler then knows that nothing written here changes them.
+    double taps[truePeakPhases][truePeakTaps];
+    std::copy (&truePeakTapTable[0][0], &truePeakTapTable[0][0] + truePeakPhases * truePeakTaps, &taps[0][0]);
+    double* peaks = chunkPeaks.data();
+
+    // Straight-line work per sample, so that the loop over the samples vectorises.
+    // Phase 0 passes the sample at its sinc's peak through (its other taps
+    // are zero to rounding), the three others interpolate.
+    constexpr int sincPeak = 5;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double* window = input + i;
+        double y1 = 0.0, y2 = 0.0, y3 = 0.0;
+
+        for (int k = 0; k < truePeakTaps; ++k)
+        {
+            y1 += window[k] * taps[1][k];
+            y2 += window[k] * taps[2][k];
+            y3 += window[k] * taps[3][k];
+        }
+
+        peaks[i] = std::max (std::max (std::abs (window[sincPeak]), std::abs (y1)), std::max (std::abs (y2), std::abs (y3)));
+    }
+
+    return laneMax (peaks, n);
 }

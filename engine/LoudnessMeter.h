@@ -28,7 +28,8 @@ public:
     void prepare (double sampleRate);
 
     /** Feeds n samples; right may be null for a mono signal, n may be 0.
-        Non-finite samples are measured as silence. */
+        Non-finite samples are measured as silence. Works through the samples
+        in chunks of up to chunkLength, stage by stage. */
     void process (const float* left, const float* right, int n) noexcept;
 
     /** Clears the statistics from any thread (the message thread in practice);
@@ -45,6 +46,7 @@ public:
     static constexpr int rangeBins = 700;
     static constexpr int truePeakTaps = 12;
     static constexpr int truePeakPhases = 4;
+    static constexpr int chunkLength = 512;
 
     // Filter coefficients b0, b1, b2, a1, a2 (normalised by a0).
     double shelf[5] {1.0, 0.0, 0.0, 0.0, 0.0};
@@ -67,14 +69,21 @@ private:
     /** Publishes the statistics' starting values; momentary and short-term stay. */
     void clearReadings() noexcept;
 
-    void updateTruePeak (double* history, double sample) noexcept;
+    void processChunk (const float* left, const float* right, int n) noexcept;
+    void weightChunk (int n, bool stereo) noexcept;
+    void feedWindows (int n) noexcept;
+    double interpolatedPeak (const double* input, int n) noexcept;
     void integratedStep() noexcept;
     void rangeStep() noexcept;
     static double windowLoudness (double sum, int length) noexcept;
 
     double filterState[8] {};
     double truePeakTapTable[truePeakPhases][truePeakTaps] {};
-    double truePeakHistory[2][truePeakTaps] {};
+
+    // Per channel, the last truePeakTaps - 1 input samples followed by the
+    // current chunk: the true-peak history and the chunk's input in one run.
+    std::vector<double> chunkInput[2];
+    std::vector<double> chunkEnergy, chunkPeaks;
 
     int momentaryPos = 0, shortTermPos = 0;
     std::vector<double> momentaryRing, shortTermRing;

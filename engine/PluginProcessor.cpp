@@ -6,6 +6,8 @@
 #include "VarnelState.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <thread>
 
 namespace
@@ -184,13 +186,24 @@ void VarnelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
 
 namespace
 {
+/** The largest finite |x[i]|, 0 for none. Taken on the bit patterns of |x|,
+    which order like the magnitudes, so that the loop is a vectorised integer
+    maximum; patterns at or above infinity's are the non-finite values. */
 float blockPeak (const float* x, int n) noexcept
 {
-    float peak = 0.0f;
-    for (int i = 0; i < n; ++i)
-        if (const float a = std::abs (x[i]); a > peak && std::isfinite (a))
-            peak = a;
+    constexpr int32_t magnitudeBits = 0x7fffffff, infinityBits = 0x7f800000;
+    int32_t largest = 0;
 
+    for (int i = 0; i < n; ++i)
+    {
+        int32_t bits;
+        std::memcpy (&bits, x + i, sizeof (bits));
+        bits &= magnitudeBits;
+        largest = std::max (largest, bits < infinityBits ? bits : 0);
+    }
+
+    float peak;
+    std::memcpy (&peak, &largest, sizeof (peak));
     return peak;
 }
 

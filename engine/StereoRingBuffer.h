@@ -74,11 +74,14 @@ public:
         const auto m = (uint32_t) mask;
         const float* rr = r != nullptr ? r : l;
 
-        for (int i = 0; i < n; ++i)
+        // In runs that end at the end of the storage: two for any block that fits.
+        for (int done = 0; done < n;)
         {
-            const auto index = (start + (uint32_t) i) & m;
-            left[index] = l[i];
-            right[index] = rr[i];
+            const auto index = (start + (uint32_t) done) & m;
+            const int run = std::min (n - done, size - (int) index);
+            std::copy (l + done, l + done + run, left.data() + index);
+            std::copy (rr + done, rr + done + run, right.data() + index);
+            done += run;
         }
 
         writePos.store (start + (uint32_t) n, std::memory_order_release);

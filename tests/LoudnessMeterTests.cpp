@@ -453,6 +453,41 @@ TEST (LoudnessMeterBlocks, EmptyBlockRepublishesUnchanged)
     EXPECT_TRUE (read (meter) == before);
 }
 
+TEST (LoudnessMeterBlocks, BlockLengthsDoNotChangeTheReadings)
+{
+    // Single samples, lengths that fall across the windows' steps and the
+    // rings' ends, and blocks longer than the meter works through at once.
+    const auto left = testsignals::steppedSine (48000.0, toneHz, {{-30.0, 4.0}, {-15.0, 3.0}, {-40.0, 2.0}});
+    const auto right = testsignals::whiteNoise (48000.0, 0.3, 9.0, 5);
+
+    const auto measure = [&] (int length)
+    {
+        LoudnessMeter meter;
+        meter.prepare (48000.0);
+        for (size_t pos = 0; pos < left.size(); pos += (size_t) length)
+        {
+            const int n = (int) std::min<size_t> ((size_t) length, left.size() - pos);
+            meter.process (left.data() + pos, right.data() + pos, n);
+        }
+        return read (meter);
+    };
+
+    const auto reference = measure (1);
+
+    for (const int length : {7, 511, 4799, 65536})
+    {
+        SCOPED_TRACE ("blocks of " + std::to_string (length));
+        const auto r = measure (length);
+
+        EXPECT_NEAR (r.momentary, reference.momentary, 1e-4);
+        EXPECT_NEAR (r.shortTerm, reference.shortTerm, 1e-4);
+        EXPECT_NEAR (r.integrated, reference.integrated, 1e-4);
+        EXPECT_NEAR (r.loudnessRange, reference.loudnessRange, 1e-4);
+        EXPECT_EQ (r.gatedBlocks, reference.gatedBlocks);
+        EXPECT_EQ (r.truePeakMax, reference.truePeakMax);
+    }
+}
+
 TEST (LoudnessMeterBadInput, NonFiniteSamplesAreMeasuredAsSilence)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
