@@ -73,8 +73,16 @@ target_include_directories(VarnelScope_LV2 PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/
 set_target_properties(VarnelScope_LV2 PROPERTIES
     OUTPUT_NAME VarnelScope
     LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/lv2/${VARNEL_SCOPE_NAME}.lv2")
+# Under AddressSanitizer the helper, which is not instrumented, loads the
+# sanitizer's runtime first, as the module needs.
+set(lv2_helper_env)
+if(VARNEL_SANITIZE STREQUAL "address")
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+        OUTPUT_VARIABLE asan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(lv2_helper_env ${CMAKE_COMMAND} -E env LD_PRELOAD=${asan_runtime} ASAN_OPTIONS=detect_leaks=0)
+endif()
 add_custom_command(TARGET VarnelScope_LV2 POST_BUILD
-    COMMAND juce::juce_lv2_helper "$<TARGET_FILE:VarnelScope_LV2>"
+    COMMAND ${lv2_helper_env} $<TARGET_FILE:juce::juce_lv2_helper> "$<TARGET_FILE:VarnelScope_LV2>"
     VERBATIM)
 
 # The Audio Unit (version 2), macOS only. Its wrapper exports the factory
