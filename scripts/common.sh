@@ -18,6 +18,7 @@ varnel_test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev
     xvfb xauth jackd2 pulseaudio pulseaudio-utils imagemagick xdotool
     clang libclang-rt-14-dev
+    lilv-utils jalv
 )
 
 # Installs whichever of the given packages are missing.

@@ -1,0 +1,620 @@
+// Varnel Scope in a host built on JUCE's own plug-in hosting: the built VST3
+// and LV2 bundles, loaded as a host loads them and driven through the host's
+// actions. What the plug-in analyses is judged from its editor's picture on
+// the screen, as a user sees it.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow")
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <set>
+
+namespace
+{
+constexpr const char* lv2Uri = "urn:morvel-media:varnel-scope";
+constexpr double rate = 48000.0;
+constexpr int blockSize = 512;
+
+/** The string ids of the 47 parameters. */
+constexpr std::array<const char*, 47> parameterIds {
+    "fftSize", "tilt", "specSmooth", "specRange", "specBands", "specFreqColor", "specHistory", "specPiano",
+    "specRefFactory", "specRefDiff", "specRefMatch", "spectrogram", "sgScale", "sgColour", "sgFloor", "sgBias",
+    "sgFreeze", "sgSplit", "scopeMs", "scopeFree", "scopeFreeze", "scopeZoom", "scopeColorMode", "scopeColorMap",
+    "scopeBright", "scopeAntiFlicker", "scopeMirror", "scopePeakHist", "gonioGain", "gonioMode", "gonioGuides",
+    "gonioNormalize", "gonioPersist", "gonioDetect", "gonioDotSize", "channelMode", "focus", "loudTarget",
+    "meterSpeed", "vuRef", "meterScale", "inputGain", "outputGain", "dim", "dimAmount", "staticColor", "theme"};
+
+enum class Format
+{
+    vst3,
+    lv2
+};
+
+std::string nameOf (const testing::TestParamInfo<Format>& info)
+{
+    return info.param == Format::vst3 ? "VST3" : "LV2";
+}
+
+/** The id under which the host knows a parameter: for VST3 the hash of its
+    string id with the top bit cleared, for LV2 the URI that ends in it (which
+    JUCE's LV2 host marks as a parameter of the plug-in's description). */
+juce::String hostId (Format format, const char* stringId)
+{
+    if (format == Format::vst3)
+        return juce::String ((juce::uint32) juce::String (stringId).hashCode() & 0x7fffffffu);
+
+    return juce::String ("des:") + lv2Uri + ":" + stringId;
+}
+
+/** Loads the plug-in as a host does: finds its description, then creates an instance. */
+std::unique_ptr<juce::AudioPluginInstance> load (Format format, double sampleRate = rate)
+{
+    std::unique_ptr<juce::AudioPluginFormat> pluginFormat;
+    juce::String identifier;
+
+    if (format == Format::vst3)
+    {
+        pluginFormat = std::make_unique<juce::VST3PluginFormat>();
+        identifier = VARNEL_VST3_BUNDLE;
+    }
+    else
+    {
+        pluginFormat = std::make_unique<juce::LV2PluginFormat>();
+        pluginFormat->searchPathsForPlugins (juce::FileSearchPath (VARNEL_LV2_FOLDER), false, false);
+        identifier = lv2Uri;
+    }
+
+    juce::OwnedArray<juce::PluginDescription> found;
+    pluginFormat->findAllTypesForFile (found, identifier);
+    if (found.size() != 1)
+        return {};
+
+    juce::String error;
+    return pluginFormat->createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
+}
+
+juce::AudioProcessorParameter* parameter (juce::AudioPluginInstance& plugin, Format format, const char* stringId)
+{
+    for (auto* p : plugin.getParameters())
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p))
+            if (hosted->getParameterID() == hostId (format, stringId))
+                return p;
+
+    return nullptr;
+}
+
+/** Plays blocks of a 1 kHz sine of the given peak through the plug-in, as
+    the host's render calls do; returns the last block's output. A host
+    bypasses a plug-in through the plug-in's bypass parameter, which both
+    wrappers declare. */
+juce::AudioBuffer<float> play (juce::AudioPluginInstance& plugin, float peak, int blocks, bool bypassed = false)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    if (auto* bypass = plugin.getBypassParameter())
+        bypass->setValue (bypassed ? 1.0f : 0.0f);
+
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (c, i, peak * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * (b * blockSize + i) / rate));
+
+        if (bypassed)
+            plugin.processBlockBypassed (buffer, midi);
+        else
+            plugin.processBlock (buffer, midi);
+    }
+
+    return buffer;
+}
+
+void pump (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+/** The processor's own state chunk inside a host's saved state, and the
+    host's state with another chunk in its place. */
+struct HostState
+{
+    Format format;
+    juce::MemoryBlock data;
+
+    std::unique_ptr<juce::XmlElement> processorState() const
+    {
+        const auto chunk = processorChunk();
+        return juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+    }
+
+    HostState withProcessorState (const juce::XmlElement& state) const
+    {
+        juce::MemoryBlock chunk;
+        juce::AudioProcessor::copyXmlToBinary (state, chunk);
+
+        if (format == Format::vst3)
+        {
+            auto head = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
+            auto* component = head->getChildByName ("IComponent");
+            component->deleteAllTextElements();
+            component->addTextElement (chunk.toBase64Encoding());
+
+            HostState result {format, {}};
+            juce::AudioProcessor::copyXmlToBinary (*head, result.data);
+            return result;
+        }
+
+        const auto text = data.toString();
+        const auto [start, end] = lv2ChunkRange (text);
+        const auto replaced = text.substring (0, start) + chunk.toBase64Encoding() + text.substring (end);
+        return {format, juce::MemoryBlock (replaced.toRawUTF8(), replaced.getNumBytesAsUTF8())};
+    }
+
+private:
+    juce::MemoryBlock processorChunk() const
+    {
+        juce::MemoryBlock chunk;
+
+        if (format == Format::vst3)
+        {
+            if (auto head = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize()))
+                if (auto* component = head->getChildByName ("IComponent"))
+                    chunk.fromBase64Encoding (component->getAllSubText());
+        }
+        else
+        {
+            const auto text = data.toString();
+            const auto [start, end] = lv2ChunkRange (text);
+            chunk.fromBase64Encoding (text.substring (start, end));
+        }
+
+        return chunk;
+    }
+
+    /** Where the chunk's text lies in the saved Turtle: the string value of the state property. */
+    static std::pair<int, int> lv2ChunkRange (const juce::String& text)
+    {
+        const int property = text.indexOf ("StateString");
+        const int start = text.indexOf (property, "\"") + 1;
+        return {start, text.indexOf (start, "\"")};
+    }
+};
+
+HostState saved (juce::AudioPluginInstance& plugin, Format format)
+{
+    HostState state {format, {}};
+    plugin.getStateInformation (state.data);
+    return state;
+}
+
+void restore (juce::AudioPluginInstance& plugin, const HostState& state)
+{
+    plugin.setStateInformation (state.data.getData(), (int) state.data.getSize());
+}
+
+/** A picture of part of the screen. */
+juce::Image screen (juce::Rectangle<int> area)
+{
+    const auto file = juce::File::createTempFile (".png");
+    juce::ChildProcess import;
+    const auto crop = juce::String (area.getWidth()) + "x" + juce::String (area.getHeight()) + "+" + juce::String (area.getX()) + "+" + juce::String (area.getY());
+    if (!import.start (juce::StringArray {"import", "-window", "root", "-crop", crop, "png24:" + file.getFullPathName()}) || !import.waitForProcessToFinish (20000))
+        return {};
+
+    const auto image = juce::ImageFileFormat::loadFrom (file);
+    file.deleteFile();
+    return image.convertedToFormat (juce::Image::RGB);
+}
+
+/** The plug-in's editor in a window of its own on the screen. */
+class ShownEditor
+{
+public:
+    ShownEditor (juce::AudioPluginInstance& plugin, juce::Point<int> position) :
+        editor (plugin.createEditorIfNeeded())
+    {
+        if (editor == nullptr)
+            return;
+
+        editor->setTopLeftPosition (position);
+        editor->addToDesktop (juce::ComponentPeer::windowHasDropShadow);
+        editor->setVisible (true);
+        pump (500);
+    }
+
+    /** Whether the scope comes to show the trace of a tone, a band of
+        bright rows across its middle, within a few seconds of frames. */
+    bool showsTrace() const
+    {
+        for (int waited = 0; waited < 5000; waited += 250)
+        {
+            pump (250);
+            if (traceRows() >= 40)
+                return true;
+        }
+
+        return false;
+    }
+
+    /** Whether the scope's plot is without a trace after a second of frames. */
+    bool showsNoTrace() const
+    {
+        pump (1000);
+        return traceRows() <= 3;
+    }
+
+private:
+    /** The rows of the scope's plot that the trace fills. */
+    int traceRows() const
+    {
+        const auto plot = editor->getScreenBounds().withTrimmedTop (90).reduced (30, 0).withTrimmedBottom (30);
+        const auto picture = screen (plot);
+        if (!picture.isValid())
+            return -1;
+
+        int rows = 0;
+        for (int y = 0; y < picture.getHeight(); ++y)
+        {
+            int bright = 0;
+            for (int x = 0; x < picture.getWidth(); ++x)
+                bright += picture.getPixelAt (x, y).getPerceivedBrightness() > 0.43f ? 1 : 0;
+
+            rows += bright > picture.getWidth() * 9 / 10 ? 1 : 0;
+        }
+
+        return rows;
+    }
+
+public:
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+
+class ScopePluginHost : public ::testing::TestWithParam<Format>
+{
+protected:
+    void SetUp() override
+    {
+        plugin = load (GetParam());
+        ASSERT_NE (plugin, nullptr);
+    }
+
+    Format format() const { return GetParam(); }
+
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+};
+} // namespace
+
+TEST_P (ScopePluginHost, IsTheScopeEditionWithItsFixedIdentity)
+{
+    const auto description = plugin->getPluginDescription();
+    EXPECT_EQ (description.name, "Varnel Scope");
+    EXPECT_EQ (description.manufacturerName, "Morvel Media");
+    EXPECT_FALSE (description.isInstrument);
+
+    // LV2 hosts know the plug-in by its URI; JUCE's LV2 host reads no version.
+    if (format() == Format::lv2)
+        EXPECT_EQ (description.fileOrIdentifier, lv2Uri);
+    else
+        EXPECT_EQ (description.version, "0.24.0");
+}
+
+TEST (ScopeVst3Module, DeclaresItsClassUnderAnIdMadeOfItsManufacturerAndPluginCodes)
+{
+    // The class id that VST3 hosts store with a project: JUCE's fixed
+    // words, then the codes 'Morv' and 'Vrsc'.
+    juce::DynamicLibrary module;
+    ASSERT_TRUE (module.open (VARNEL_VST3_BUNDLE "/Contents/x86_64-linux/Varnel Scope.so"));
+    auto* entry = reinterpret_cast<bool (*) (void*)> (module.getFunction ("ModuleEntry"));
+    auto* exit = reinterpret_cast<bool (*)()> (module.getFunction ("ModuleExit"));
+    auto* getFactory = reinterpret_cast<Steinberg::IPluginFactory* (*) ()> (module.getFunction ("GetPluginFactory"));
+    ASSERT_TRUE (entry != nullptr && exit != nullptr && getFactory != nullptr);
+    ASSERT_TRUE (entry (module.getNativeHandle()));
+
+    juce::StringArray audioClasses;
+    auto* factory = getFactory();
+    for (Steinberg::int32 i = 0; i < factory->countClasses(); ++i)
+    {
+        Steinberg::PClassInfo info;
+        if (factory->getClassInfo (i, &info) == Steinberg::kResultOk && juce::String (info.category) == kVstAudioEffectClass)
+            audioClasses.add (juce::String::toHexString (info.cid, (int) sizeof (info.cid), 0).toUpperCase());
+    }
+
+    factory->release();
+    exit();
+    EXPECT_EQ (audioClasses, juce::StringArray ("ABCDEF019182FAEB4D6F727656727363"));
+}
+
+TEST_P (ScopePluginHost, Exposes47AutomatableParametersUnderIdsMadeFromTheirStringIds)
+{
+    std::set<juce::String> expected, seen;
+    for (const auto* id : parameterIds)
+        expected.insert (hostId (format(), id));
+
+    for (auto* p : plugin->getParameters())
+    {
+        if (p == plugin->getBypassParameter())
+            continue;
+
+        auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p);
+        ASSERT_NE (hosted, nullptr);
+        EXPECT_TRUE (p->isAutomatable()) << hosted->getParameterID();
+        seen.insert (hosted->getParameterID());
+    }
+
+    EXPECT_EQ (seen, expected);
+
+    // Each wrapper adds a bypass parameter of its own: VST3's bypass, LV2's "enabled" port.
+    EXPECT_NE (plugin->getBypassParameter(), nullptr);
+    EXPECT_EQ (plugin->getParameters().size(), 48);
+}
+
+TEST_P (ScopePluginHost, IsAStereoEffectWithoutMidiLatencyOrTailAndOneUnnamedProgram)
+{
+    EXPECT_EQ (plugin->getBusCount (true), 1);
+    EXPECT_EQ (plugin->getBusCount (false), 1);
+    EXPECT_EQ (plugin->getChannelLayoutOfBus (true, 0), juce::AudioChannelSet::stereo());
+    EXPECT_EQ (plugin->getChannelLayoutOfBus (false, 0), juce::AudioChannelSet::stereo());
+    EXPECT_FALSE (plugin->acceptsMidi());
+    EXPECT_FALSE (plugin->producesMidi());
+    EXPECT_EQ (plugin->getLatencySamples(), 0);
+    EXPECT_EQ (plugin->getTailLengthSeconds(), 0.0);
+
+    // LV2 lists the one program as a preset; JUCE's VST3 wrapper offers a
+    // program list only to a plug-in with more than one program.
+    if (format() == Format::lv2)
+    {
+        EXPECT_EQ (plugin->getNumPrograms(), 1);
+        EXPECT_EQ (plugin->getProgramName (0), "");
+    }
+    else
+    {
+        EXPECT_EQ (plugin->getNumPrograms(), 0);
+    }
+}
+
+TEST_P (ScopePluginHost, AcceptsMonoToMonoAndStereoToStereoButNotMonoToStereo)
+{
+    using Set = juce::AudioChannelSet;
+    const auto layout = [] (Set in, Set out)
+    {
+        juce::AudioProcessor::BusesLayout l;
+        l.inputBuses.add (in);
+        l.outputBuses.add (out);
+        return l;
+    };
+
+    EXPECT_TRUE (plugin->checkBusesLayoutSupported (layout (Set::stereo(), Set::stereo())));
+    EXPECT_FALSE (plugin->checkBusesLayoutSupported (layout (Set::mono(), Set::stereo())));
+    // LV2 ports are fixed in the plug-in's description: its layout is the only one.
+    EXPECT_EQ (plugin->checkBusesLayoutSupported (layout (Set::mono(), Set::mono())), format() == Format::vst3);
+}
+
+TEST_P (ScopePluginHost, ProcessingAppliesTheInputGain)
+{
+    plugin->prepareToPlay (rate, blockSize);
+    auto* gain = parameter (*plugin, format(), "inputGain");
+    ASSERT_NE (gain, nullptr);
+
+    gain->setValue (1.0f); // +6 dB
+    const auto out = play (*plugin, 0.25f, 8);
+
+    for (int c = 0; c < 2; ++c)
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (out.getMagnitude (c, 0, blockSize) / 0.25f), 6.0f, 0.05f);
+}
+
+TEST_P (ScopePluginHost, StateSavedFromOneInstanceRestoresInAFreshOne)
+{
+    plugin->prepareToPlay (rate, blockSize);
+    auto* time = parameter (*plugin, format(), "scopeMs");
+    ASSERT_NE (time, nullptr);
+    time->setValue (0.25f);
+    play (*plugin, 0.0f, 2);
+
+    const auto state = saved (*plugin, format());
+    const auto stored = state.processorState();
+    ASSERT_NE (stored, nullptr);
+
+    auto fresh = load (format());
+    ASSERT_NE (fresh, nullptr);
+    fresh->prepareToPlay (rate, blockSize);
+    restore (*fresh, state);
+    play (*fresh, 0.0f, 2);
+
+    const auto restored = saved (*fresh, format()).processorState();
+    ASSERT_NE (restored, nullptr);
+    const auto valueOf = [] (const juce::XmlElement& s, const char* id)
+    {
+        const auto* p = s.getChildByAttribute ("id", id);
+        return p != nullptr ? p->getDoubleAttribute ("value") : -1.0;
+    };
+
+    EXPECT_NE (valueOf (*stored, "scopeMs"), 3000.0);
+    EXPECT_EQ (valueOf (*restored, "scopeMs"), valueOf (*stored, "scopeMs"));
+    EXPECT_NEAR (parameter (*fresh, format(), "scopeMs")->getValue(), 0.25f, 0.01f);
+}
+
+TEST_P (ScopePluginHost, EditorOpensAtTheDefaultSizeAndARestoredSizeHeldToTheLimits)
+{
+    {
+        ShownEditor shown (*plugin, {0, 0});
+        ASSERT_NE (shown.editor, nullptr);
+        EXPECT_EQ (shown.editor->getWidth(), 960);
+        EXPECT_EQ (shown.editor->getHeight(), 460);
+    }
+
+    auto state = saved (*plugin, format()).processorState();
+    ASSERT_NE (state, nullptr);
+    state->setAttribute ("uiW", 5000);
+    state->setAttribute ("uiH", 100);
+
+    auto next = load (format());
+    ASSERT_NE (next, nullptr);
+    restore (*next, saved (*plugin, format()).withProcessorState (*state));
+
+    ShownEditor shown (*next, {0, 0});
+    ASSERT_NE (shown.editor, nullptr);
+    EXPECT_EQ (shown.editor->getWidth(), 3200);
+    EXPECT_EQ (shown.editor->getHeight(), 320);
+}
+
+TEST_P (ScopePluginHost, RestoredSystemAudioSwitchIsKeptButNeverActedOn)
+{
+    auto state = saved (*plugin, format()).processorState();
+    ASSERT_NE (state, nullptr);
+    EXPECT_FALSE (state->hasAttribute ("sysAudio"));
+    state->setAttribute ("sysAudio", 1);
+
+    auto next = load (format());
+    ASSERT_NE (next, nullptr);
+    next->prepareToPlay (rate, blockSize);
+    restore (*next, saved (*plugin, format()).withProcessorState (*state));
+
+    // The host's audio still passes through the plug-in's gain stages.
+    parameter (*next, format(), "outputGain")->setValue (0.0f); // -6 dB
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (play (*next, 0.25f, 8).getMagnitude (0, 0, blockSize) / 0.25f), -6.0f, 0.05f);
+
+    const auto back = saved (*next, format()).processorState();
+    ASSERT_NE (back, nullptr);
+    EXPECT_EQ (back->getStringAttribute ("sysAudio"), "1");
+}
+
+TEST_P (ScopePluginHost, BypassedBlocksNeverReachTheProcessor)
+{
+    // With +6 dB of input gain, what the processor handles comes out louder;
+    // a bypassed block comes out as it went in.
+    plugin->prepareToPlay (rate, blockSize);
+    parameter (*plugin, format(), "inputGain")->setValue (1.0f);
+
+    EXPECT_NEAR (play (*plugin, 0.25f, 8, true).getMagnitude (0, 0, blockSize), 0.25f, 0.001f);
+    EXPECT_NEAR (play (*plugin, 0.25f, 8).getMagnitude (0, 0, blockSize), 0.25f * juce::Decibels::decibelsToGain (6.0f), 0.002f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, ScopePluginHost, ::testing::Values (Format::vst3, Format::lv2), nameOf);
+
+namespace
+{
+/** The VST3 plug-in with its editor on the screen. JUCE 7.0.5's LV2 editor
+    and this host's share one message thread of the plug-in's in one process,
+    which leaves the editor unpainted at times; Debian's jalv.gtk3 shows the
+    LV2 editor instead (tests/plugin/lv2-hosts.sh). */
+class ScopeVst3Editor : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        plugin = load (Format::vst3);
+        ASSERT_NE (plugin, nullptr);
+        plugin->prepareToPlay (rate, blockSize);
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+};
+} // namespace
+
+TEST_F (ScopeVst3Editor, PreparingAgainAtAnotherRateClearsTheHistory)
+{
+    plugin->releaseResources();
+    plugin->prepareToPlay (44100.0, blockSize);
+
+    ShownEditor shown (*plugin, {0, 0});
+    ASSERT_NE (shown.editor, nullptr);
+    play (*plugin, 0.25f, 300);
+    EXPECT_TRUE (shown.showsTrace());
+
+    plugin->releaseResources();
+    plugin->prepareToPlay (96000.0, blockSize);
+    EXPECT_TRUE (shown.showsNoTrace());
+}
+
+TEST_F (ScopeVst3Editor, AnalysisDoesNotAdvanceWhileTheHostBypassesThePlugin)
+{
+    ShownEditor shown (*plugin, {0, 0});
+    ASSERT_NE (shown.editor, nullptr);
+
+    play (*plugin, 0.25f, 300, true);
+    EXPECT_TRUE (shown.showsNoTrace());
+
+    play (*plugin, 0.25f, 300);
+    EXPECT_TRUE (shown.showsTrace());
+}
+
+TEST_F (ScopeVst3Editor, TwoInstancesKeepSeparateAudioAndFollowOneTheme)
+{
+    auto other = load (Format::vst3);
+    ASSERT_NE (other, nullptr);
+    other->prepareToPlay (rate, blockSize);
+
+    ShownEditor first (*plugin, {0, 0});
+    ShownEditor second (*other, {0, 520});
+    ASSERT_NE (first.editor, nullptr);
+    ASSERT_NE (second.editor, nullptr);
+
+    play (*plugin, 0.25f, 300);
+    play (*other, 0.0f, 300);
+    EXPECT_TRUE (first.showsTrace());
+    EXPECT_TRUE (second.showsNoTrace());
+
+    // The theme chosen in one instance reaches the other at its next frame.
+    auto* theme = parameter (*plugin, Format::vst3, "theme");
+    auto* otherTheme = parameter (*other, Format::vst3, "theme");
+    ASSERT_NE (theme, nullptr);
+    ASSERT_NE (otherTheme, nullptr);
+
+    // One of the four themes that neither shows now.
+    const float before = otherTheme->getValue();
+    const float chosen = before < 0.5f ? 2.0f / 3.0f : 1.0f / 3.0f;
+    ASSERT_NEAR (theme->getValue(), before, 0.001f);
+
+    theme->setValue (chosen);
+    for (int i = 0; i < 40 && std::abs (otherTheme->getValue() - chosen) > 0.001f; ++i)
+    {
+        play (*plugin, 0.0f, 1);
+        play (*other, 0.0f, 1);
+        pump (50);
+    }
+
+    EXPECT_NEAR (theme->getValue(), chosen, 0.001f);
+    EXPECT_NEAR (otherTheme->getValue(), chosen, 0.001f);
+}
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+
+    // The plug-in's shared theme preference lives under HOME: a folder of the test's own.
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("varnel-host", "");
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    // A desktop's window manager creates the window-manager atoms that JUCE's
+    // windows use; a bare X server has none until someone creates them, and
+    // forgets them when its last client leaves.
+    auto* display = XOpenDisplay (nullptr);
+    if (display != nullptr)
+        for (const auto* atom : {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                                 "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"})
+            XInternAtom (display, atom, False);
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        result = RUN_ALL_TESTS();
+    }
+
+    if (display != nullptr)
+        XCloseDisplay (display);
+
+    home.deleteRecursively();
+    return result;
+}
