@@ -839,4 +839,113 @@ TEST_F (Spectrum, SpectrogramPictureIsDrawnOldestColumnFirst)
     const auto line = image.getPixelAt (300, y1k);
     EXPECT_TRUE (colourprobes::near (line, colourprobes::over (Theme::gridBright.withAlpha ((juce::uint8) 0x66), spectrum->sgImage.getPixelAt (300 - 8 + 10, y1k - 26)), 6));
 }
+
+//==============================================================================
+/** The level at a height of the plot, found through the view's own level-to-y mapping. */
+float levelAtHeight (const SpectrumGeometry& g, float y)
+{
+    float high = 6.0f, low = g.dbFloor; // yOf (high) <= y <= yOf (low)
+    for (int i = 0; i < 40; ++i)
+    {
+        const float mid = 0.5f * (high + low);
+        (g.yOf (mid) <= y ? high : low) = mid;
+    }
+    return 0.5f * (high + low);
+}
+
+/** The level of the highest drawn ink of a tone in columns x0 ... x1: the top of the first row, from the top,
+    where the picture differs from the picture without the tone by more than a faint anti-aliased edge. */
+float drawnPeakDb (const juce::Image& toned, const juce::Image& silent, int x0, int x1, const SpectrumGeometry& g)
+{
+    const auto differs = [] (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) > 16 || std::abs (a.getGreen() - b.getGreen()) > 16 || std::abs (a.getBlue() - b.getBlue()) > 16;
+    };
+
+    for (int y = (int) SpectrumGeometry::plotY; y < (int) g.bottom; ++y)
+        for (int x = x0; x <= x1; ++x)
+            if (differs (toned.getPixelAt (x, y), silent.getPixelAt (x, y)))
+                return levelAtHeight (g, (float) y);
+
+    return g.dbFloor;
+}
+
+TEST_F (Spectrum, SteadyTonesAreDrawnAtTheirLevelAtEveryFftSizeAndWidth)
+{
+    set ("tilt", 0.0f);
+    set ("specSmooth", 0.0f);
+    set ("specHistory", 0.0f);
+    frames (60);
+
+    struct Size
+    {
+        int w, h;
+    };
+
+    for (const auto size : {Size {640, 360}, Size {1800, 800}, Size {910, 329}})
+    {
+        for (const int fftIndex : {2, 5, 6})
+        {
+            for (const int bands : {0, 320})
+            {
+                set ("fftSize", (float) fftIndex);
+                set ("specBands", (float) bands);
+                writeSilence();
+                frames (3);
+                spectrum->setSize (size.w, size.h);
+                const auto silent = render (size.w, size.h);
+                const auto g = geometry();
+
+                for (const double frequency : {100.0, 1000.0, 10000.0})
+                {
+                    for (const double offBin : {0.0, 0.5})
+                    {
+                        for (const float level : {-12.0f, 0.0f})
+                        {
+                            const int bin = (int) std::lround (frequency * spectrum->fftSize / rate);
+                            const double f = (bin + offBin) * rate / spectrum->fftSize;
+                            writeTone (f, (float) testsignals::dbToGain (level));
+                            frames (3);
+
+                            const int x = (int) g.xOf ((float) f);
+                            const float drawn = drawnPeakDb (render (size.w, size.h), silent, x - 3, x + 3, g);
+                            EXPECT_NEAR (drawn, level, 1.5f) << size.w << " x " << size.h << ", " << spectrum->fftSize << " points, "
+                                                             << (bands > 0 ? "bars, " : "curve, ") << f << " Hz at " << level << " dBFS";
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST_F (Spectrum, PinkNoiseIsDrawnAsASmoothCurve)
+{
+    set ("tilt", 3.0f); // pink noise drawn level
+    set ("specHistory", 0.0f);
+    frames (60);
+    const auto silent = render();
+    const auto pink = testsignals::pinkNoise (65536, 3);
+    processor->ring.write (pink.data(), pink.data(), (int) pink.size());
+    frames (30);
+    const auto image = render();
+    const auto g = geometry();
+
+    // The top of the curve in every column from 200 Hz up, where every column holds bins.
+    std::vector<int> tops;
+    for (int x = (int) g.xOf (200.0f); x < (int) (g.areaX + g.areaW) - 2; ++x)
+        for (int y = (int) SpectrumGeometry::plotY; y < (int) g.bottom; ++y)
+            if (image.getPixelAt (x, y) != silent.getPixelAt (x, y))
+            {
+                tops.push_back (y);
+                break;
+            }
+
+    // A smooth curve bends little from one column to the next.
+    int bends = 0;
+    for (size_t i = 1; i + 1 < tops.size(); ++i)
+        bends += std::abs (tops[i - 1] - 2 * tops[i] + tops[i + 1]) > 2 ? 1 : 0;
+
+    EXPECT_LT (bends, (int) tops.size() / 20) << "of " << tops.size() << " columns";
+}
 } // namespace

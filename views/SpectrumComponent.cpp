@@ -487,6 +487,35 @@ void smoothColumn (std::vector<float>& column, int radius)
     column.swap (smoothed);
 }
 
+void smoothColumnAbovePeaks (std::vector<float>& column, int radius)
+{
+    constexpr float drop = 3.0f; // dB at the edge of the radius
+
+    thread_local std::vector<float> peaks;
+    peaks.assign (column.begin(), column.end());
+
+    // Each entry first rises to its neighbours less a drop growing with the
+    // square of their distance, so that the smoothing softens a narrow peak
+    // into a hump instead of averaging it into its surroundings.
+    const int size = (int) column.size();
+    for (int i = 0; i < size; ++i)
+    {
+        if (peaks[(size_t) i] < columnThreshold)
+            continue;
+
+        float raised = peaks[(size_t) i];
+        for (int k = std::max (-radius, -i); k <= radius && i + k < size; ++k)
+            raised = std::max (raised, peaks[(size_t) (i + k)] - drop * (float) (k * k) / (float) (radius * radius));
+
+        column[(size_t) i] = raised;
+    }
+
+    smoothColumn (column, radius);
+
+    for (size_t i = 0; i < column.size(); ++i)
+        column[i] = std::max (column[i], peaks[i]);
+}
+
 //==============================================================================
 SpectrumComponent::TextStyles::TextStyles() :
     grid (Fonts::sans (12.5f)),
@@ -562,7 +591,7 @@ void SpectrumComponent::buildColumn (const std::vector<float>& db, const Spectru
         out[(size_t) c] = std::max (out[(size_t) c], value);
     }
 
-    smoothColumn (out, std::max (3, (cols / 2) / 55));
+    smoothColumnAbovePeaks (out, std::max (3, (cols / 2) / 55));
 }
 
 void SpectrumComponent::stroke (juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& type)

@@ -133,7 +133,7 @@ private:
     void drawHoverReadout (juce::Graphics&, const SpectrumGeometry&);
     void drawPianoToggle (juce::Graphics&);
 
-    /** The per-pixel-column maximum of db (with tilt) over the bins of each column, smoothed. */
+    /** The per-pixel-column maximum of db (with tilt) over the bins of each column, smoothed but never below that maximum. */
     void buildColumn (const std::vector<float>& db, const SpectrumGeometry&, std::vector<float>& column);
 
     /** Strokes a path as juce::Graphics::strokePath does, into a reused outline. */
@@ -179,3 +179,6 @@ private:
 
 /** Gaussian smoothing of a column in place over radius entries either side; entries below -620 (empty) are neither changed nor used. */
 void smoothColumn (std::vector<float>& column, int radius);
+
+/** smoothColumn over an upper envelope of the column: the result softens and fills between peaks but no entry ends below its own value. */
+void smoothColumnAbovePeaks (std::vector<float>& column, int radius);
