@@ -4,13 +4,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <random>
 #include <vector>
 
 // The per-frame costs of the spectrum view: the analysis in refresh() at each
 // FFT size, the spectrogram frame (three FFTs and one picture column) and
-// paint() into an image for each look at two window sizes.
+// paint() into an image for each look at two view sizes and display scales.
 
 namespace
 {
@@ -74,18 +75,49 @@ BENCHMARK (spectrogramFrame)->Args ({960, 540})->Args ({1800, 800})->Unit (bench
 enum Look
 {
     curve,
-    curveWithOverlays,
+    heaviest,
     bars,
     spectrogram
 };
 
+using Clock = std::chrono::steady_clock;
+
+double microsecondsSince (Clock::time_point start)
+{
+    return std::chrono::duration<double, std::micro> (Clock::now() - start).count();
+}
+
+/** The mean time of copying an opaque picture of w x h pixels onto an ARGB image with drawImageAt. */
+double copyMicroseconds (int w, int h)
+{
+    juce::Image picture (juce::Image::RGB, w, h, false, juce::SoftwareImageType());
+    picture.clear (picture.getBounds(), juce::Colour (0xff20242a));
+    juce::Image target (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+
+    int copies = 0;
+    const auto start = Clock::now();
+    do
+    {
+        juce::Graphics g (target);
+        g.drawImageAt (picture, 0, 0);
+        ++copies;
+    } while (microsecondsSince (start) < 200000.0);
+
+    return microsecondsSince (start) / copies;
+}
+
+/**
+    paint() of each look into an image of the view's size times the display
+    scale, reported with its ratio to a plain copy of an opaque picture of
+    that size, measured in the same run (xCopy).
+*/
 void paint (benchmark::State& state)
 {
     Rig rig;
     const auto look = (Look) state.range (0);
-    const int w = (int) state.range (1), h = (int) state.range (2);
+    const int w = (int) state.range (1), h = (int) state.range (2), scale = (int) state.range (3);
 
-    if (look == curveWithOverlays)
+    if (look == heaviest)
     {
         set (rig.processor, "specPiano", 1.0f);
         set (rig.processor, "specRefFactory", 1.0f);
@@ -100,19 +132,26 @@ void paint (benchmark::State& state)
         set (rig.processor, "spectrogram", 1.0f);
 
     rig.settle (w, h);
-    juce::Image image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+    juce::Image image (juce::Image::ARGB, w * scale, h * scale, true, juce::SoftwareImageType());
 
+    const auto start = Clock::now();
     for (auto _ : state)
     {
         juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale ((float) scale));
         rig.view.paint (g);
     }
+    const double paintUs = microsecondsSince (start) / (double) std::max<benchmark::IterationCount> (state.iterations(), 1);
 
-    static const char* const names[] = {"curve", "curve+piano+reference+hover", "bars (320)", "spectrogram"};
-    state.SetLabel (names[look]);
+    const double copyUs = copyMicroseconds (w * scale, h * scale);
+    state.counters["copy_us"] = copyUs;
+    state.counters["xCopy"] = paintUs / copyUs;
+
+    static const char* const names[] = {"curve", "curve+piano+reference+difference+hover", "bars (320)", "spectrogram"};
+    state.SetLabel (std::string (names[look]) + " at scale " + std::to_string (scale));
 }
 BENCHMARK (paint)
-    ->ArgsProduct ({{curve, curveWithOverlays, bars, spectrogram}, {960}, {540}})
-    ->ArgsProduct ({{curve, curveWithOverlays, bars, spectrogram}, {1800}, {800}})
+    ->ArgsProduct ({{curve, heaviest, bars, spectrogram}, {960}, {540}, {1, 2}})
+    ->ArgsProduct ({{curve, heaviest, bars, spectrogram}, {1800}, {800}, {1, 2}})
     ->Unit (benchmark::kMicrosecond);
 } // namespace
