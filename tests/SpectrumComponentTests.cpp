@@ -948,4 +948,105 @@ TEST_F (Spectrum, PinkNoiseIsDrawnAsASmoothCurve)
 
     EXPECT_LT (bends, (int) tops.size() / 20) << "of " << tops.size() << " columns";
 }
+
+//==============================================================================
+/** Pixels of a that match no pixel of b at the same place or beside it (one pixel any way) within tolerance per channel. */
+int unmatchedPixels (const juce::Image& a, const juce::Image& b, int tolerance)
+{
+    const auto near = [tolerance] (juce::Colour x, juce::Colour y)
+    {
+        return std::abs (x.getRed() - y.getRed()) <= tolerance && std::abs (x.getGreen() - y.getGreen()) <= tolerance && std::abs (x.getBlue() - y.getBlue()) <= tolerance && std::abs (x.getAlpha() - y.getAlpha()) <= tolerance;
+    };
+
+    int unmatched = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+    {
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto colour = a.getPixelAt (x, y);
+            bool matched = false;
+            for (int dy = -1; dy <= 1 && !matched; ++dy)
+                for (int dx = -1; dx <= 1 && !matched; ++dx)
+                    matched = near (colour, b.getPixelAt (juce::jlimit (0, b.getWidth() - 1, x + dx), juce::jlimit (0, b.getHeight() - 1, y + dy)));
+
+            unmatched += matched ? 0 : 1;
+        }
+    }
+    return unmatched;
+}
+
+TEST_F (Spectrum, EveryLookDrawsItsReferencePictureInEveryTheme)
+{
+    struct Look
+    {
+        const char* name;
+        int bands = 0;
+        bool flat = false, piano = false, reference = false, spectrogram = false;
+        float scale = 1.0f;
+    };
+
+    static const Look looks[] = {
+        {"curve"},
+        {"curve-flat", 0, true},
+        {"bars-40", 40},
+        {"bars-320", 320},
+        {"curve-piano-reference-hover", 0, false, true, true},
+        {"curve-piano-reference-hover-scale2", 0, false, true, true, false, 2.0f},
+        {"spectrogram", 0, false, false, false, true},
+    };
+
+    const auto pictures = juce::File (VARNEL_TESTS_DIR).getChildFile ("pictures");
+    const bool writing = juce::SystemStats::getEnvironmentVariable ("VARNEL_WRITE_PICTURES", {}).isNotEmpty();
+
+    auto signal = testsignals::pinkNoise (65536, 5);
+    const auto tone = testsignals::sine (rate, 1000.0, 0.25, 65536 / rate);
+    for (size_t i = 0; i < signal.size(); ++i)
+        signal[i] += tone[i];
+
+    for (const auto& look : looks)
+    {
+        for (int theme = 0; theme < 4; ++theme)
+        {
+            TearDown();
+            SetUp();
+            Theme::applyPalette (Theme::paletteFor (theme));
+            set ("specBands", (float) look.bands);
+            set ("specFreqColor", look.flat ? 0.0f : 1.0f);
+            set ("specPiano", look.piano ? 1.0f : 0.0f);
+            set ("specRefFactory", look.reference ? 1.0f : 0.0f);
+            set ("specRefDiff", look.reference ? 1.0f : 0.0f);
+            set ("spectrogram", look.spectrogram ? 1.0f : 0.0f);
+            processor->ring.write (signal.data(), signal.data(), (int) signal.size());
+            spectrum->setSize (480, 300);
+            frames (60);
+            if (look.piano)
+                spectrum->hoverX = 250.0f;
+
+            auto image = colourprobes::blankImage ((int) (480 * look.scale), (int) (300 * look.scale));
+            {
+                juce::Graphics g (image);
+                g.addTransform (juce::AffineTransform::scale (look.scale));
+                spectrum->paint (g);
+            }
+
+            const auto file = pictures.getChildFile (juce::String ("spectrum-") + look.name + "-theme" + juce::String (theme) + ".png");
+            if (writing)
+            {
+                file.deleteFile();
+                juce::FileOutputStream out (file);
+                ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out)) << file.getFullPathName();
+                continue;
+            }
+
+            const auto reference = juce::ImageFileFormat::loadFrom (file);
+            ASSERT_TRUE (reference.isValid()) << file.getFullPathName();
+            ASSERT_EQ (reference.getBounds(), image.getBounds());
+
+            const auto converted = reference.convertedToFormat (juce::Image::ARGB);
+            const int tolerance = 24;
+            EXPECT_EQ (unmatchedPixels (image, converted, tolerance), 0) << look.name << " in theme " << theme;
+            EXPECT_EQ (unmatchedPixels (converted, image, tolerance), 0) << look.name << " in theme " << theme;
+        }
+    }
+}
 } // namespace
