@@ -133,14 +133,20 @@ void paint (benchmark::State& state)
 
     rig.settle (w, h);
     juce::Image image (juce::Image::ARGB, w * scale, h * scale, true, juce::SoftwareImageType());
-
-    const auto start = Clock::now();
-    for (auto _ : state)
+    const auto paintOnce = [&]
     {
         juce::Graphics g (image);
         g.addTransform (juce::AffineTransform::scale ((float) scale));
         rig.view.paint (g);
-    }
+    };
+
+    // The kept pictures are made in the first frames, as in the running view.
+    for (int i = 0; i < 3; ++i)
+        paintOnce();
+
+    const auto start = Clock::now();
+    for (auto _ : state)
+        paintOnce();
     const double paintUs = microsecondsSince (start) / (double) std::max<benchmark::IterationCount> (state.iterations(), 1);
 
     const double copyUs = copyMicroseconds (w * scale, h * scale);
