@@ -949,6 +949,67 @@ TEST_F (Spectrum, PinkNoiseIsDrawnAsASmoothCurve)
     EXPECT_LT (bends, (int) tops.size() / 20) << "of " << tops.size() << " columns";
 }
 
+TEST_F (Spectrum, SpectrogramAtTwoDevicePixelsPerPointShowsThePictureEnlarged)
+{
+    set ("spectrogram", 1.0f);
+    spectrum->setSize (600, 400);
+    writeTone (1000.0, 0.3f);
+    frames (7);
+
+    auto image = colourprobes::blankImage (1200, 800);
+    const auto paint = [&]
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (2.0f));
+        spectrum->paint (g);
+    };
+
+    // The enlarged picture follows the columns written between frames, across the wrap of the picture too.
+    paint();
+    for (int n : {3, 1, 500})
+    {
+        writeSilence (4096 * n);
+        frames (n);
+        writeTone (300.0 * n, 0.3f);
+        frames (1);
+        paint();
+
+        // The picture as drawn scaled by the renderer, oldest columns first.
+        const int w = spectrum->sgImageW, h = spectrum->sgImageH, column = spectrum->sgColumn;
+        auto expected = colourprobes::blankImage (1200, 800);
+        {
+            juce::Graphics g (expected);
+            g.addTransform (juce::AffineTransform::scale (2.0f));
+            g.drawImage (spectrum->sgImage, 8, 26, w - column, h, column, 0, w - column, h);
+            if (column > 0)
+                g.drawImage (spectrum->sgImage, 8 + w - column, 26, column, h, 0, 0, column, h);
+        }
+
+        // Every third row, away from the labels and the lines of 100 Hz, 1 kHz and 10 kHz drawn over the picture.
+        const auto nearLine = [&] (int y)
+        {
+            for (const float f : {100.0f, 1000.0f, 10000.0f})
+            {
+                const float t = std::log (f / spectrum->minHz) / std::log (spectrum->maxHz / spectrum->minHz);
+                if (std::abs ((float) y - 2.0f * (26.0f + (float) h - t * (float) h)) < 4.0f)
+                    return true;
+            }
+            return false;
+        };
+
+        // The seam between the newest and the oldest column is smoothed across in one picture, not in the other.
+        const int seam = 2 * (8 + w - column);
+
+        int differing = 0;
+        for (int y = 2 * 26; y < 2 * (26 + h); y += 3)
+            for (int x = 2 * 50; x < 2 * (8 + w) - 2 && !nearLine (y); ++x)
+                if (std::abs (x - seam) > 2)
+                    differing += colourprobes::near (image.getPixelAt (x, y), expected.getPixelAt (x, y), 24) ? 0 : 1;
+
+        EXPECT_LT (differing, 10) << "after " << n << " frames";
+    }
+}
+
 //==============================================================================
 /** Pixels of a that match no pixel of b at the same place or beside it (one pixel any way) within tolerance per channel. */
 int unmatchedPixels (const juce::Image& a, const juce::Image& b, int tolerance)

@@ -666,11 +666,24 @@ void SpectrumComponent::paintSpectrogram (juce::Graphics& g, const SpectrumGeome
 
     if (hasPicture)
     {
+        // On a display with more device pixels than points the picture is copied from its enlarged version.
+        const float scale = LayerCache::wholePixelScale (g).value_or (1.0f);
+        if (scale != 1.0f)
+            updateEnlargedSpectrogram (scale);
+
+        const auto& shown = scale != 1.0f ? sgEnlarged : sgImage;
+        const auto drawColumns = [&] (int x, int first, int count)
+        {
+            juce::Graphics::ScopedSaveState state (g);
+            g.reduceClipRegion (x, picture.getY(), count, sgImageH);
+            g.drawImageTransformed (shown, juce::AffineTransform::translation ((float) -first * scale, 0.0f).scaled (1.0f / scale).translated ((float) x, (float) picture.getY()));
+        };
+
         const int older = sgImageW - sgColumn;
-        g.drawImage (sgImage, picture.getX(), picture.getY(), older, sgImageH, sgColumn, 0, older, sgImageH);
+        drawColumns (picture.getX(), sgColumn, older);
 
         if (sgColumn > 0)
-            g.drawImage (sgImage, picture.getX() + older, picture.getY(), sgColumn, sgImageH, 0, 0, sgColumn, sgImageH);
+            drawColumns (picture.getX() + older, 0, sgColumn);
     }
 
     static constexpr int labelFreqs[] = {50, 100, 200, 500, 1000, 2000, 5000, 10000};
@@ -700,6 +713,44 @@ void SpectrumComponent::paintSpectrogram (juce::Graphics& g, const SpectrumGeome
         g.setColour (Theme::text);
         g.drawText (labels[i], juce::Rectangle<float> (11.0f, y - 13.0f, 36.0f, 13.0f), juce::Justification::topLeft, false);
     }
+}
+
+void SpectrumComponent::updateEnlargedSpectrogram (float scale)
+{
+    const int w = juce::roundToInt ((float) sgImageW * scale), h = juce::roundToInt ((float) sgImageH * scale);
+    const auto redraw = [this, scale] (int first, int last) // columns first ... last of the picture
+    {
+        juce::Graphics enlarged (sgEnlarged);
+        enlarged.reduceClipRegion (juce::Rectangle<float> ((float) first * scale, 0.0f, (float) (last - first + 1) * scale, (float) sgEnlarged.getHeight()).getSmallestIntegerContainer());
+        enlarged.drawImageTransformed (sgImage, juce::AffineTransform::scale (scale));
+    };
+
+    if (sgEnlarged.getWidth() != w || sgEnlarged.getHeight() != h || sgEnlargedSource != sgImage || sgEnlargedScale != scale)
+    {
+        sgEnlarged = juce::Image (juce::Image::RGB, w, h, true, juce::SoftwareImageType());
+        sgEnlargedSource = sgImage;
+        sgEnlargedScale = scale;
+        redraw (0, sgImageW - 1);
+    }
+    else if (sgEnlargedColumn != sgColumn)
+    {
+        // The columns written since, with a neighbour either side, whose smoothing they change.
+        const int first = sgEnlargedColumn - 1, last = sgColumn >= sgEnlargedColumn ? sgColumn : sgColumn + sgImageW;
+        if (last - first + 1 >= sgImageW)
+        {
+            redraw (0, sgImageW - 1);
+        }
+        else
+        {
+            redraw (std::max (0, first), std::min (sgImageW - 1, last));
+            if (first < 0)
+                redraw (sgImageW - 1, sgImageW - 1);
+            if (last >= sgImageW)
+                redraw (0, last - sgImageW);
+        }
+    }
+
+    sgEnlargedColumn = sgColumn;
 }
 
 void SpectrumComponent::drawGrid (juce::Graphics& g, const SpectrumGeometry& geo)

@@ -125,6 +125,9 @@ private:
     void referenceReplaced();
 
     void paintSpectrogram (juce::Graphics&, const SpectrumGeometry&);
+
+    /** Brings sgEnlarged, the spectrogram at scale device pixels per point, up to date with the columns written since. */
+    void updateEnlargedSpectrogram (float scale);
     void drawGrid (juce::Graphics&, const SpectrumGeometry&);
     void drawCurve (const SpectrumGeometry&, bool flat);
     void drawBars (const SpectrumGeometry&, int count, bool flat);
@@ -174,6 +177,9 @@ private:
     std::vector<juce::PixelARGB> sharingColours;
     std::vector<float> barPeaks;
     juce::Image pianoPicture;
+    juce::Image sgEnlarged, sgEnlargedSource;
+    float sgEnlargedScale = 0.0f;
+    int sgEnlargedColumn = 0;
     ColumnCanvas::Key pianoKey {};
     std::vector<float> binLogHz, binOctaves; // ln f and log2 (f / 1 kHz) of every bin
     double binTableRate = 0.0;
