@@ -202,6 +202,31 @@ void ColumnCanvas::findMiters (const ColumnLine& line, float thickness)
     }
 }
 
+void ColumnCanvas::wholeRows (const ColumnLine& line, size_t i, float x, float full, float& from, float& to) noexcept
+{
+    const float ax = line.x (i), ay = line.y (i), dx = line.x (i + 1) - ax, dy = line.y (i + 1) - ay;
+    if (!(dx > 0.0f))
+        return;
+
+    // Within full of the piece's line ...
+    const float length = std::sqrt (dx * dx + dy * dy);
+    float low = ay + ((x - ax) * dy - full * length) / dx, high = ay + ((x - ax) * dy + full * length) / dx;
+
+    // ... where the nearest point of the line lies on the piece.
+    if (dy != 0.0f)
+    {
+        const float start = ay - (x - ax) * dx / dy, end = ay + (dx * dx + dy * dy - (x - ax) * dx) / dy;
+        low = std::max (low, std::min (start, end));
+        high = std::min (high, std::max (start, end));
+    }
+
+    if (low <= high && (to < from || high - low > to - from))
+    {
+        from = low;
+        to = high;
+    }
+}
+
 void ColumnCanvas::strokeWith (const ColumnLine& line, float thickness, Joints joints, const juce::PixelARGB* colours, size_t colourStep)
 {
     if (line.isEmpty())
@@ -252,16 +277,16 @@ void ColumnCanvas::strokeWith (const ColumnLine& line, float thickness, Joints j
         high += half;
 
         // The miters that reach into the column.
-        size_t miterFirst = 0, miterLast = 0;
+        columnMiters.clear();
         if (mitered)
         {
-            miterFirst = line.firstFrom (left - miterReach);
-            miterLast = std::min (end, line.firstFrom (left + pixel + miterReach));
-            for (size_t i = miterFirst; i <= miterLast; ++i)
+            const size_t miterLast = std::min (end, line.firstFrom (left + pixel + miterReach));
+            for (size_t i = line.firstFrom (left - miterReach); i <= miterLast; ++i)
             {
                 const auto& b = miters[i].bounds;
-                if (!b.isEmpty() && b.getRight() >= left && b.getX() <= left + pixel)
+                if (!b.isEmpty() && b.getRight() >= left - pixel && b.getX() <= left + 2.0f * pixel)
                 {
+                    columnMiters.push_back (&miters[i]);
                     low = std::min (low, b.getY());
                     high = std::max (high, b.getBottom());
                 }
@@ -276,9 +301,20 @@ void ColumnCanvas::strokeWith (const ColumnLine& line, float thickness, Joints j
         const auto colour = colours[(size_t) c * colourStep];
         drawnOver (c, top, bottom);
 
+        // The rows that the piece under the column's centre covers whole, found at once: on a steep piece most are.
+        float wholeFrom = 0.0f, wholeTo = -1.0f;
+        for (size_t i = first; i < last; ++i)
+            if (line.x (i) <= centreX && centreX <= line.x (i + 1))
+                wholeRows (line, i, centreX, full, wholeFrom, wholeTo);
+
         for (int r = top; r <= bottom; ++r)
         {
             const float centreY = rowTop (r) + 0.5f * pixel;
+            if (centreY >= wholeFrom && centreY <= wholeTo)
+            {
+                at (c, r).blend (colour);
+                continue;
+            }
 
             // The squared distance from the pixel's centre to the nearest piece within reach.
             float nearest = (centreX - line.x (first)) * (centreX - line.x (first)) + (centreY - line.y (first)) * (centreY - line.y (first));
@@ -296,9 +332,9 @@ void ColumnCanvas::strokeWith (const ColumnLine& line, float thickness, Joints j
 
             float coverage = nearest <= full * full ? 1.0f : (half - std::sqrt (nearest)) * scale + 0.5f;
 
-            for (size_t i = miterFirst; mitered && coverage < 1.0f && i <= miterLast; ++i)
-                if (miters[i].bounds.expanded (pixel).contains (centreX, centreY))
-                    coverage = std::max (coverage, 0.5f - miters[i].distanceOutside ({centreX, centreY}) * scale);
+            for (const auto* miter : columnMiters)
+                if (miter->bounds.expanded (pixel).contains (centreX, centreY))
+                    coverage = std::max (coverage, 0.5f - miter->distanceOutside ({centreX, centreY}) * scale);
 
             const int level = std::min (255, (int) (coverage * 256.0f));
 
