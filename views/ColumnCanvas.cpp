@@ -92,27 +92,24 @@ void ColumnCanvas::composeFill()
         if (!frameStale)
         {
             const float shown = shownTops[(size_t) c];
-            first = std::min (drawnFirst[(size_t) c], (int) std::floor (std::min (top, shown)));
+            first = std::max (0, std::min (drawnFirst[(size_t) c], (int) std::floor (std::min (top, shown))));
             last = std::min (height - 1, std::max (drawnLast[(size_t) c], (int) std::ceil (std::max (top, shown))));
         }
 
-        for (int r = std::max (0, first); r <= last; ++r)
-        {
-            const auto& back = *reinterpret_cast<const juce::PixelARGB*> (from.getPixelPointer (c, r));
-            const auto& fill = *reinterpret_cast<const juce::PixelARGB*> (under.getPixelPointer (c, r));
-            auto& pixel = at (c, r);
+        const auto source = [c] (const juce::Image::BitmapData& picture, int r)
+        { return *reinterpret_cast<const juce::PixelARGB*> (picture.getPixelPointer (c, r)); };
 
-            if (r >= firstFull)
-            {
-                pixel.set (fill);
-            }
-            else
-            {
-                pixel.set (back);
-                if (r == firstFull - 1)
-                    pixel.tween (fill, (juce::uint32) (((float) firstFull - top) * 256.0f));
-            }
+        for (int r = first; r < std::min (last + 1, firstFull - 1); ++r)
+            at (c, r).set (source (from, r));
+
+        if (const int edge = firstFull - 1; edge >= first && edge <= last)
+        {
+            at (c, edge).set (source (from, edge));
+            at (c, edge).tween (source (under, edge), (juce::uint32) (((float) firstFull - top) * 256.0f));
         }
+
+        for (int r = std::max (first, firstFull); r <= last; ++r)
+            at (c, r).set (source (under, r));
 
         shownTops[(size_t) c] = top;
         drawnFirst[(size_t) c] = height;
