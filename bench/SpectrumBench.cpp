@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <random>
@@ -87,29 +88,37 @@ double microsecondsSince (Clock::time_point start)
     return std::chrono::duration<double, std::micro> (Clock::now() - start).count();
 }
 
-/** The mean time of copying an opaque picture of w x h pixels onto an ARGB image with drawImageAt. */
+/** The median of some times, which a busy machine's stalls do not move. */
+double median (std::vector<double> times)
+{
+    std::nth_element (times.begin(), times.begin() + (long) times.size() / 2, times.end());
+    return times[times.size() / 2];
+}
+
+/** The median time of copying an opaque picture of w x h pixels onto an ARGB image with drawImageAt. */
 double copyMicroseconds (int w, int h)
 {
     juce::Image picture (juce::Image::RGB, w, h, false, juce::SoftwareImageType());
     picture.clear (picture.getBounds(), juce::Colour (0xff20242a));
     juce::Image target (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
 
-    int copies = 0;
+    std::vector<double> times;
     const auto start = Clock::now();
-    do
+    while (times.size() < 5 || (times.size() < 1000 && microsecondsSince (start) < 200000.0))
     {
+        const auto copyStart = Clock::now();
         juce::Graphics g (target);
         g.drawImageAt (picture, 0, 0);
-        ++copies;
-    } while (microsecondsSince (start) < 200000.0);
+        times.push_back (microsecondsSince (copyStart));
+    }
 
-    return microsecondsSince (start) / copies;
+    return median (times);
 }
 
 /**
     paint() of each look into an image of the view's size times the display
     scale, reported with its ratio to a plain copy of an opaque picture of
-    that size, measured in the same run (xCopy).
+    that size, measured in the same run (xCopy, from the median times).
 */
 void paint (benchmark::State& state)
 {
@@ -144,12 +153,16 @@ void paint (benchmark::State& state)
     for (int i = 0; i < 3; ++i)
         paintOnce();
 
-    const auto start = Clock::now();
+    std::vector<double> times;
     for (auto _ : state)
+    {
+        const auto start = Clock::now();
         paintOnce();
-    const double paintUs = microsecondsSince (start) / (double) std::max<benchmark::IterationCount> (state.iterations(), 1);
+        times.push_back (microsecondsSince (start));
+    }
 
-    const double copyUs = copyMicroseconds (w * scale, h * scale);
+    const double paintUs = median (times), copyUs = copyMicroseconds (w * scale, h * scale);
+    state.counters["paint_us"] = paintUs;
     state.counters["copy_us"] = copyUs;
     state.counters["xCopy"] = paintUs / copyUs;
 

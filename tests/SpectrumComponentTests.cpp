@@ -1025,7 +1025,7 @@ int unmatchedPixels (const juce::Image& a, const juce::Image& b, int tolerance)
         for (int x = 0; x < a.getWidth(); ++x)
         {
             const auto colour = a.getPixelAt (x, y);
-            bool matched = false;
+            bool matched = near (colour, b.getPixelAt (x, y));
             for (int dy = -1; dy <= 1 && !matched; ++dy)
                 for (int dx = -1; dx <= 1 && !matched; ++dx)
                     matched = near (colour, b.getPixelAt (juce::jlimit (0, b.getWidth() - 1, x + dx), juce::jlimit (0, b.getHeight() - 1, y + dy)));
