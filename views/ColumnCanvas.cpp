@@ -119,7 +119,7 @@ void ColumnCanvas::composeFill()
     frameStale = false;
 }
 
-void ColumnCanvas::fillSpan (int column, float top, float bottom, juce::PixelARGB colour, float coverage) noexcept
+void ColumnCanvas::fillSpan (int column, float top, float bottom, juce::PixelARGB colour) noexcept
 {
     const float t = std::max (0.0f, (top - (float) area.getY()) * scale);
     const float b = std::min ((float) height, (bottom - (float) area.getY()) * scale);
@@ -130,7 +130,7 @@ void ColumnCanvas::fillSpan (int column, float top, float bottom, juce::PixelARG
 
     for (int r = (int) t; (float) r < b; ++r)
     {
-        const float rowCoverage = (std::min (b, (float) (r + 1)) - std::max (t, (float) r)) * coverage;
+        const float rowCoverage = std::min (b, (float) (r + 1)) - std::max (t, (float) r);
         const int level = std::min (255, (int) (rowCoverage * 256.0f));
 
         if (level == 255)

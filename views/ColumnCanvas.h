@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -161,8 +162,8 @@ public:
     */
     void composeFill();
 
-    /** Blends colour over a column from logical y top to bottom (anti-aliased ends), times coverage (0 ... 1). */
-    void fillSpan (int column, float top, float bottom, juce::PixelARGB colour, float coverage = 1.0f) noexcept;
+    /** Blends a premultiplied colour over a column from logical y top to bottom, anti-aliased at the ends. */
+    void fillSpan (int column, float top, float bottom, juce::PixelARGB colour) noexcept;
 
     /** How the pieces of a stroked line meet: rounded, or mitered as juce::PathStrokeType does (blunt past its limit). */
     enum class Joints
