@@ -4,13 +4,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <random>
 #include <vector>
 
 // The per-frame costs of the spectrum view: the analysis in refresh() at each
 // FFT size, the spectrogram frame (three FFTs and one picture column) and
-// paint() into an image for each look at two window sizes.
+// paint() into an image for each look at two view sizes and display scales.
 
 namespace
 {
@@ -74,18 +76,57 @@ BENCHMARK (spectrogramFrame)->Args ({960, 540})->Args ({1800, 800})->Unit (bench
 enum Look
 {
     curve,
-    curveWithOverlays,
+    heaviest,
     bars,
     spectrogram
 };
 
+using Clock = std::chrono::steady_clock;
+
+double microsecondsSince (Clock::time_point start)
+{
+    return std::chrono::duration<double, std::micro> (Clock::now() - start).count();
+}
+
+/** The median of some times, which a busy machine's stalls do not move. */
+double median (std::vector<double> times)
+{
+    std::nth_element (times.begin(), times.begin() + (long) times.size() / 2, times.end());
+    return times[times.size() / 2];
+}
+
+/** The median time of copying an opaque picture of w x h pixels onto an ARGB image with drawImageAt. */
+double copyMicroseconds (int w, int h)
+{
+    juce::Image picture (juce::Image::RGB, w, h, false, juce::SoftwareImageType());
+    picture.clear (picture.getBounds(), juce::Colour (0xff20242a));
+    juce::Image target (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+
+    std::vector<double> times;
+    const auto start = Clock::now();
+    while (times.size() < 5 || (times.size() < 1000 && microsecondsSince (start) < 200000.0))
+    {
+        const auto copyStart = Clock::now();
+        juce::Graphics g (target);
+        g.drawImageAt (picture, 0, 0);
+        times.push_back (microsecondsSince (copyStart));
+    }
+
+    return median (times);
+}
+
+/**
+    paint() of each look into an image of the view's size times the display
+    scale, reported with its ratio to a plain copy of an opaque picture of
+    that size, measured in the same run (xCopy, from the median times).
+*/
 void paint (benchmark::State& state)
 {
     Rig rig;
     const auto look = (Look) state.range (0);
-    const int w = (int) state.range (1), h = (int) state.range (2);
+    const int w = (int) state.range (1), h = (int) state.range (2), scale = (int) state.range (3);
 
-    if (look == curveWithOverlays)
+    if (look == heaviest)
     {
         set (rig.processor, "specPiano", 1.0f);
         set (rig.processor, "specRefFactory", 1.0f);
@@ -100,19 +141,36 @@ void paint (benchmark::State& state)
         set (rig.processor, "spectrogram", 1.0f);
 
     rig.settle (w, h);
-    juce::Image image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
-
-    for (auto _ : state)
+    juce::Image image (juce::Image::ARGB, w * scale, h * scale, true, juce::SoftwareImageType());
+    const auto paintOnce = [&]
     {
         juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale ((float) scale));
         rig.view.paint (g);
+    };
+
+    // The kept pictures are made in the first frames, as in the running view.
+    for (int i = 0; i < 3; ++i)
+        paintOnce();
+
+    std::vector<double> times;
+    for (auto _ : state)
+    {
+        const auto start = Clock::now();
+        paintOnce();
+        times.push_back (microsecondsSince (start));
     }
 
-    static const char* const names[] = {"curve", "curve+piano+reference+hover", "bars (320)", "spectrogram"};
-    state.SetLabel (names[look]);
+    const double paintUs = median (times), copyUs = copyMicroseconds (w * scale, h * scale);
+    state.counters["paint_us"] = paintUs;
+    state.counters["copy_us"] = copyUs;
+    state.counters["xCopy"] = paintUs / copyUs;
+
+    static const char* const names[] = {"curve", "curve+piano+reference+difference+hover", "bars (320)", "spectrogram"};
+    state.SetLabel (std::string (names[look]) + " at scale " + std::to_string (scale));
 }
 BENCHMARK (paint)
-    ->ArgsProduct ({{curve, curveWithOverlays, bars, spectrogram}, {960}, {540}})
-    ->ArgsProduct ({{curve, curveWithOverlays, bars, spectrogram}, {1800}, {800}})
+    ->ArgsProduct ({{curve, heaviest, bars, spectrogram}, {960}, {540}, {1, 2}})
+    ->ArgsProduct ({{curve, heaviest, bars, spectrogram}, {1800}, {800}, {1, 2}})
     ->Unit (benchmark::kMicrosecond);
 } // namespace

@@ -857,4 +857,282 @@ TEST_F (Spectrum, SpectrogramPictureIsDrawnOldestColumnFirst)
     const auto line = image.getPixelAt (300, y1k);
     EXPECT_TRUE (colourprobes::near (line, colourprobes::over (Theme::gridBright.withAlpha ((juce::uint8) 0x66), spectrum->sgImage.getPixelAt (300 - 8 + 10, y1k - 26)), 6));
 }
+
+//==============================================================================
+/** The level at a height of the plot, found through the view's own level-to-y mapping. */
+float levelAtHeight (const SpectrumGeometry& g, float y)
+{
+    float high = 6.0f, low = g.dbFloor; // yOf (high) <= y <= yOf (low)
+    for (int i = 0; i < 40; ++i)
+    {
+        const float mid = 0.5f * (high + low);
+        (g.yOf (mid) <= y ? high : low) = mid;
+    }
+    return 0.5f * (high + low);
+}
+
+/** The level of the highest drawn ink of a tone in columns x0 ... x1: the top of the first row, from the top,
+    where the picture differs from the picture without the tone by more than a faint anti-aliased edge. */
+float drawnPeakDb (const juce::Image& toned, const juce::Image& silent, int x0, int x1, const SpectrumGeometry& g)
+{
+    const auto differs = [] (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) > 16 || std::abs (a.getGreen() - b.getGreen()) > 16 || std::abs (a.getBlue() - b.getBlue()) > 16;
+    };
+
+    for (int y = (int) SpectrumGeometry::plotY; y < (int) g.bottom; ++y)
+        for (int x = x0; x <= x1; ++x)
+            if (differs (toned.getPixelAt (x, y), silent.getPixelAt (x, y)))
+                return levelAtHeight (g, (float) y);
+
+    return g.dbFloor;
+}
+
+TEST_F (Spectrum, SteadyTonesAreDrawnAtTheirLevelAtEveryFftSizeAndWidth)
+{
+    set ("tilt", 0.0f);
+    set ("specSmooth", 0.0f);
+    set ("specHistory", 0.0f);
+    frames (60);
+
+    struct Size
+    {
+        int w, h;
+    };
+
+    for (const auto size : {Size {640, 360}, Size {1800, 800}, Size {910, 329}})
+    {
+        for (const int fftIndex : {2, 5, 6})
+        {
+            for (const int bands : {0, 320})
+            {
+                set ("fftSize", (float) fftIndex);
+                set ("specBands", (float) bands);
+                writeSilence();
+                frames (3);
+                spectrum->setSize (size.w, size.h);
+                const auto silent = render (size.w, size.h);
+                const auto g = geometry();
+
+                for (const double frequency : {100.0, 1000.0, 10000.0})
+                {
+                    for (const double offBin : {0.0, 0.5})
+                    {
+                        for (const float level : {-12.0f, 0.0f})
+                        {
+                            const int bin = (int) std::lround (frequency * spectrum->fftSize / rate);
+                            const double f = (bin + offBin) * rate / spectrum->fftSize;
+                            writeTone (f, (float) testsignals::dbToGain (level));
+                            frames (3);
+
+                            const int x = (int) g.xOf ((float) f);
+                            const float drawn = drawnPeakDb (render (size.w, size.h), silent, x - 3, x + 3, g);
+                            EXPECT_NEAR (drawn, level, 1.5f) << size.w << " x " << size.h << ", " << spectrum->fftSize << " points, "
+                                                             << (bands > 0 ? "bars, " : "curve, ") << f << " Hz at " << level << " dBFS";
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST_F (Spectrum, PinkNoiseIsDrawnAsASmoothCurve)
+{
+    set ("tilt", 3.0f); // pink noise drawn level
+    set ("specHistory", 0.0f);
+    frames (60);
+    const auto silent = render();
+    const auto pink = testsignals::pinkNoise (65536, 3);
+    processor->ring.write (pink.data(), pink.data(), (int) pink.size());
+    frames (30);
+    const auto image = render();
+    const auto g = geometry();
+
+    // The top of the curve in every column from 200 Hz up, where every column holds bins.
+    std::vector<int> tops;
+    for (int x = (int) g.xOf (200.0f); x < (int) (g.areaX + g.areaW) - 2; ++x)
+        for (int y = (int) SpectrumGeometry::plotY; y < (int) g.bottom; ++y)
+            if (image.getPixelAt (x, y) != silent.getPixelAt (x, y))
+            {
+                tops.push_back (y);
+                break;
+            }
+
+    // A smooth curve bends little from one column to the next.
+    int bends = 0;
+    for (size_t i = 1; i + 1 < tops.size(); ++i)
+        bends += std::abs (tops[i - 1] - 2 * tops[i] + tops[i + 1]) > 2 ? 1 : 0;
+
+    EXPECT_LT (bends, (int) tops.size() / 20) << "of " << tops.size() << " columns";
+}
+
+TEST_F (Spectrum, SpectrogramAtTwoDevicePixelsPerPointShowsThePictureEnlarged)
+{
+    set ("spectrogram", 1.0f);
+    spectrum->setSize (600, 400);
+    writeTone (1000.0, 0.3f);
+    frames (7);
+
+    auto image = colourprobes::blankImage (1200, 800);
+    const auto paint = [&]
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (2.0f));
+        spectrum->paint (g);
+    };
+
+    // The enlarged picture follows the columns written between frames, across the wrap of the picture too.
+    paint();
+    for (int n : {3, 1, 500})
+    {
+        writeSilence (4096 * n);
+        frames (n);
+        writeTone (300.0 * n, 0.3f);
+        frames (1);
+        paint();
+
+        // The picture as drawn scaled by the renderer, oldest columns first.
+        const int w = spectrum->sgImageW, h = spectrum->sgImageH, column = spectrum->sgColumn;
+        auto expected = colourprobes::blankImage (1200, 800);
+        {
+            juce::Graphics g (expected);
+            g.addTransform (juce::AffineTransform::scale (2.0f));
+            g.drawImage (spectrum->sgImage, 8, 26, w - column, h, column, 0, w - column, h);
+            if (column > 0)
+                g.drawImage (spectrum->sgImage, 8 + w - column, 26, column, h, 0, 0, column, h);
+        }
+
+        // Every third row, away from the labels and the lines of 100 Hz, 1 kHz and 10 kHz drawn over the picture.
+        const auto nearLine = [&] (int y)
+        {
+            for (const float f : {100.0f, 1000.0f, 10000.0f})
+            {
+                const float t = std::log (f / spectrum->minHz) / std::log (spectrum->maxHz / spectrum->minHz);
+                if (std::abs ((float) y - 2.0f * (26.0f + (float) h - t * (float) h)) < 4.0f)
+                    return true;
+            }
+            return false;
+        };
+
+        // The seam between the newest and the oldest column is smoothed across in one picture, not in the other.
+        const int seam = 2 * (8 + w - column);
+
+        int differing = 0;
+        for (int y = 2 * 26; y < 2 * (26 + h); y += 3)
+            for (int x = 2 * 50; x < 2 * (8 + w) - 2 && !nearLine (y); ++x)
+                if (std::abs (x - seam) > 2)
+                    differing += colourprobes::near (image.getPixelAt (x, y), expected.getPixelAt (x, y), 24) ? 0 : 1;
+
+        EXPECT_LT (differing, 10) << "after " << n << " frames";
+    }
+}
+
+//==============================================================================
+/** Pixels of a that match no pixel of b at the same place or beside it (one pixel any way) within tolerance per channel. */
+int unmatchedPixels (const juce::Image& a, const juce::Image& b, int tolerance)
+{
+    const auto near = [tolerance] (juce::Colour x, juce::Colour y)
+    {
+        return std::abs (x.getRed() - y.getRed()) <= tolerance && std::abs (x.getGreen() - y.getGreen()) <= tolerance && std::abs (x.getBlue() - y.getBlue()) <= tolerance && std::abs (x.getAlpha() - y.getAlpha()) <= tolerance;
+    };
+
+    int unmatched = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+    {
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto colour = a.getPixelAt (x, y);
+            bool matched = near (colour, b.getPixelAt (x, y));
+            for (int dy = -1; dy <= 1 && !matched; ++dy)
+                for (int dx = -1; dx <= 1 && !matched; ++dx)
+                    matched = near (colour, b.getPixelAt (juce::jlimit (0, b.getWidth() - 1, x + dx), juce::jlimit (0, b.getHeight() - 1, y + dy)));
+
+            unmatched += matched ? 0 : 1;
+        }
+    }
+    return unmatched;
+}
+
+TEST_F (Spectrum, EveryLookDrawsItsReferencePictureInEveryTheme)
+{
+    struct Look
+    {
+        const char* name;
+        int bands = 0;
+        bool flat = false, piano = false, reference = false, spectrogram = false;
+        float scale = 1.0f;
+    };
+
+    static const Look looks[] = {
+        {"curve"},
+        {"curve-flat", 0, true},
+        {"bars-40", 40},
+        {"bars-320", 320},
+        {"curve-piano-reference-hover", 0, false, true, true},
+        {"curve-piano-reference-hover-scale2", 0, false, true, true, false, 2.0f},
+        {"spectrogram", 0, false, false, false, true},
+    };
+
+    const auto pictures = juce::File (VARNEL_TESTS_DIR).getChildFile ("pictures");
+    const bool writing = juce::SystemStats::getEnvironmentVariable ("VARNEL_WRITE_PICTURES", {}).isNotEmpty();
+
+    auto signal = testsignals::pinkNoise (65536, 5);
+    const auto tone = testsignals::sine (rate, 1000.0, 0.25, 65536 / rate);
+    for (size_t i = 0; i < signal.size(); ++i)
+        signal[i] += tone[i];
+
+    for (const auto& look : looks)
+    {
+        for (int theme = 0; theme < 4; ++theme)
+        {
+            TearDown();
+            SetUp();
+            Theme::applyPalette (Theme::paletteFor (theme));
+            set ("specBands", (float) look.bands);
+            set ("specFreqColor", look.flat ? 0.0f : 1.0f);
+            set ("specPiano", look.piano ? 1.0f : 0.0f);
+            set ("specRefFactory", look.reference ? 1.0f : 0.0f);
+            set ("specRefDiff", look.reference ? 1.0f : 0.0f);
+            set ("spectrogram", look.spectrogram ? 1.0f : 0.0f);
+            spectrum->setSize (480, 300);
+            auto image = colourprobes::blankImage ((int) (480 * look.scale), (int) (300 * look.scale));
+            const auto paint = [&]
+            {
+                juce::Graphics g (image);
+                g.addTransform (juce::AffineTransform::scale (look.scale));
+                spectrum->paint (g);
+            };
+
+            // A frame of the silent view first, so that the picture is drawn over an earlier frame, as when running.
+            paint();
+            processor->ring.write (signal.data(), signal.data(), (int) signal.size());
+            frames (60);
+            if (look.piano)
+                spectrum->hoverX = 250.0f;
+
+            paint();
+
+            const auto file = pictures.getChildFile (juce::String ("spectrum-") + look.name + "-theme" + juce::String (theme) + ".png");
+            if (writing)
+            {
+                file.deleteFile();
+                juce::FileOutputStream out (file);
+                ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out)) << file.getFullPathName();
+                continue;
+            }
+
+            const auto reference = juce::ImageFileFormat::loadFrom (file);
+            ASSERT_TRUE (reference.isValid()) << file.getFullPathName();
+            ASSERT_EQ (reference.getBounds(), image.getBounds());
+
+            // Anti-aliased edges may differ a little: every pixel has a match within a pixel, but for a few on the
+            // steepest edges (the zigzag of the difference curve).
+            const auto converted = reference.convertedToFormat (juce::Image::ARGB);
+            const int tolerance = 24, allowed = image.getWidth() * image.getHeight() / 100;
+            EXPECT_LE (unmatchedPixels (image, converted, tolerance), allowed) << look.name << " in theme " << theme;
+            EXPECT_LE (unmatchedPixels (converted, image, tolerance), allowed) << look.name << " in theme " << theme;
+        }
+    }
+}
 } // namespace

@@ -238,4 +238,32 @@ TEST (SpectrumGeometry, SmoothColumnWeighsNeighboursAndSkipsEmptyEntries)
     smoothColumn (lone, 3);
     EXPECT_EQ (lone, (std::vector<float> {-1120.0f, -1120.0f, -55.0f, -1120.0f}));
 }
+
+TEST (SpectrumGeometry, SmoothingAbovePeaksKeepsEveryEntryAtLeastAtItsValue)
+{
+    // A lone peak among a low floor, as a tone in one or two columns: it keeps its height, and its
+    // neighbours rise towards it instead of pulling it down.
+    std::vector<float> tone (41, -100.0f);
+    tone[20] = -12.0f;
+    auto smoothed = tone;
+    smoothColumnAbovePeaks (smoothed, 5);
+    EXPECT_EQ (smoothed[20], -12.0f);
+    EXPECT_GT (smoothed[19], -30.0f);
+    EXPECT_GT (smoothed[21], -30.0f);
+    for (size_t i = 0; i < tone.size(); ++i)
+        EXPECT_GE (smoothed[i], tone[i]) << i;
+    EXPECT_NEAR (smoothed[0], -100.0f, 0.5f) << "far from the peak the floor stays";
+
+    // Empty entries stay empty and a flat column stays flat.
+    std::vector<float> gaps {-40.0f, -1120.0f, -30.0f, -1120.0f, -1120.0f, -35.0f};
+    smoothColumnAbovePeaks (gaps, 3);
+    EXPECT_EQ (gaps[1], -1120.0f);
+    EXPECT_EQ (gaps[4], -1120.0f);
+    EXPECT_EQ (gaps[2], -30.0f);
+
+    std::vector<float> flat (50, -42.0f);
+    smoothColumnAbovePeaks (flat, 5);
+    for (float v : flat)
+        EXPECT_NEAR (v, -42.0f, 1e-4f);
+}
 } // namespace

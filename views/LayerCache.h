@@ -94,7 +94,6 @@ public:
         }
     }
 
-private:
     /**
         The device pixels per unit of g when g is JUCE's software renderer and
         maps its origin to a whole device pixel with a plain, positive scale;
@@ -112,6 +111,7 @@ private:
         return t->mat00;
     }
 
+private:
     /** Reads the software renderer's current mapping, which it keeps protected. */
     struct SoftwareTransform : juce::LowLevelGraphicsSoftwareRenderer
     {

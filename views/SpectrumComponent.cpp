@@ -64,39 +64,27 @@ juce::ColourGradient frequencyGradient (const SpectrumGeometry& g, juce::uint8 a
     return gradient;
 }
 
-/** A path of straight lines through points: the first point starts it. */
-struct Polyline
+/** A line through every non-empty column, empty columns bridged. */
+void columnLine (ColumnLine& line, const std::vector<float>& column, const SpectrumGeometry& g)
 {
-    explicit Polyline (juce::Path& p) :
-        path (p)
-    {
-        path.clear();
-    }
-
-    void add (float x, float y)
-    {
-        if (started)
-            path.lineTo (x, y);
-        else
-            path.startNewSubPath (x, y);
-
-        started = true;
-    }
-
-    juce::Path& path;
-    bool started = false;
-};
-
-/** A path through every non-empty column, empty columns bridged; false when no column has a value. */
-bool columnPath (juce::Path& path, const std::vector<float>& column, const SpectrumGeometry& g)
-{
-    Polyline line (path);
+    line.clear();
 
     for (size_t c = 0; c < column.size(); ++c)
         if (column[c] >= columnThreshold)
             line.add (g.areaX + (float) c, g.yOf (column[c]));
+}
 
-    return line.started;
+/** The left edge and width of the piano key of a note frequency: a quarter tone either side. */
+std::pair<float, float> keyEdges (const SpectrumGeometry& geo, float fk) noexcept
+{
+    const float xl = geo.xOf (fk * 0.9715319f), xr = geo.xOf (fk * 1.0293022f);
+    return {xl, std::max (1.0f, xr - xl)};
+}
+
+/** A colour as the canvas blends it. */
+juce::PixelARGB pixel (juce::Colour c) noexcept
+{
+    return c.getPixelARGB();
 }
 
 bool isBlackKey (int pitchClass) noexcept
@@ -507,6 +495,35 @@ void smoothColumn (std::vector<float>& column, int radius)
     column.swap (smoothed);
 }
 
+void smoothColumnAbovePeaks (std::vector<float>& column, int radius)
+{
+    constexpr float drop = 3.0f; // dB at the edge of the radius
+
+    thread_local std::vector<float> peaks;
+    peaks.assign (column.begin(), column.end());
+
+    // Each entry first rises to its neighbours less a drop growing with the
+    // square of their distance, so that the smoothing softens a narrow peak
+    // into a hump instead of averaging it into its surroundings.
+    const int size = (int) column.size();
+    for (int i = 0; i < size; ++i)
+    {
+        if (peaks[(size_t) i] < columnThreshold)
+            continue;
+
+        float raised = peaks[(size_t) i];
+        for (int k = std::max (-radius, -i); k <= radius && i + k < size; ++k)
+            raised = std::max (raised, peaks[(size_t) (i + k)] - drop * (float) (k * k) / (float) (radius * radius));
+
+        column[(size_t) i] = raised;
+    }
+
+    smoothColumn (column, radius);
+
+    for (size_t i = 0; i < column.size(); ++i)
+        column[i] = std::max (column[i], peaks[i]);
+}
+
 //==============================================================================
 SpectrumComponent::TextStyles::TextStyles() :
     grid (Fonts::sans (12.5f)),
@@ -582,13 +599,7 @@ void SpectrumComponent::buildColumn (const std::vector<float>& db, const Spectru
         out[(size_t) c] = std::max (out[(size_t) c], value);
     }
 
-    smoothColumn (out, std::max (3, (cols / 2) / 55));
-}
-
-void SpectrumComponent::stroke (juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& type)
-{
-    type.createStrokedPath (strokedPath, path, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
-    g.fillPath (strokedPath);
+    smoothColumnAbovePeaks (out, std::max (3, (cols / 2) / 55));
 }
 
 //==============================================================================
@@ -603,32 +614,55 @@ void SpectrumComponent::paint (juce::Graphics& g)
         return;
     }
 
+    // The plot, with a little room for strokes at its edges, is drawn a pixel column at a time over a kept
+    // picture of the panel and grids; the rest of the panel is copied from its own picture.
+    const auto plot = juce::Rectangle<int> ((int) SpectrumGeometry::plotX - 2, (int) SpectrumGeometry::plotY - 2, (int) geometry.plotW + 4, (int) geometry.plotH + 4)
+                          .getIntersection (getLocalBounds());
+    const auto drawBackground = [this, &geometry] (juce::Graphics& layer)
+    {
+        Theme::drawPanel (layer, getLocalBounds().toFloat(), "Spectrum");
+        drawGrid (layer, geometry);
+    };
+
     // The panel and the grids change only with the size, the theme, the band and the range.
-    background.paint (g, getWidth(), getHeight(), {0.0, (double) Theme::generation, minHz, maxHz, dbFloor},
-                      [this, &geometry] (juce::Graphics& layer)
-                      {
-                          Theme::drawPanel (layer, getLocalBounds().toFloat(), "Spectrum");
-                          drawGrid (layer, geometry);
-                      });
+    const LayerCache::Key key {0.0, (double) Theme::generation, minHz, maxHz, dbFloor};
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.excludeClipRegion (plot);
+        background.paint (g, getWidth(), getHeight(), key, drawBackground);
+    }
 
-    const bool flat = isOn (params.staticColor) || !isOn (params.specFreqColor);
-    const int bands = (int) params.specBands->load();
+    if (canvas.begin (g, plot, key, drawBackground))
+    {
+        const bool flat = isOn (params.staticColor) || !isOn (params.specFreqColor);
+        const int bands = (int) params.specBands->load();
 
-    if (bands < 1)
-        drawCurve (g, geometry, flat);
-    else
-        drawBars (g, geometry, bands, flat);
+        if (bands < 1)
+            drawCurve (geometry, flat);
+        else
+            drawBars (geometry, bands, flat);
 
-    if (historyOn)
-        drawHistory (g, geometry);
+        if (historyOn)
+            drawHistory (geometry);
 
-    if (pianoShown)
-        drawPianoStrip (g, geometry);
+        if (pianoShown)
+            drawPianoStrip (geometry);
+
+        if (reference.loaded)
+            drawReference (geometry);
+
+        canvas.end (g);
+    }
+
+    const bool hovering = hoverX >= geometry.areaX && hoverX <= geometry.areaX + geometry.areaW;
+
+    if (pianoShown && hovering)
+        drawHoveredKey (g, geometry);
 
     if (reference.loaded)
-        drawReference (g, geometry);
+        drawReferenceLabel (g, geometry);
 
-    if (hoverX >= 0.0f && hoverX >= geometry.areaX && hoverX <= geometry.areaX + geometry.areaW)
+    if (hovering)
         drawHoverReadout (g, geometry);
 
     drawPianoToggle (g);
@@ -652,11 +686,24 @@ void SpectrumComponent::paintSpectrogram (juce::Graphics& g, const SpectrumGeome
 
     if (hasPicture)
     {
+        // On a display with more device pixels than points the picture is copied from its enlarged version.
+        const float scale = LayerCache::wholePixelScale (g).value_or (1.0f);
+        if (scale != 1.0f)
+            updateEnlargedSpectrogram (scale);
+
+        const auto& shown = scale != 1.0f ? sgEnlarged : sgImage;
+        const auto drawColumns = [&] (int x, int first, int count)
+        {
+            juce::Graphics::ScopedSaveState state (g);
+            g.reduceClipRegion (x, picture.getY(), count, sgImageH);
+            g.drawImageTransformed (shown, juce::AffineTransform::translation ((float) -first * scale, 0.0f).scaled (1.0f / scale).translated ((float) x, (float) picture.getY()));
+        };
+
         const int older = sgImageW - sgColumn;
-        g.drawImage (sgImage, picture.getX(), picture.getY(), older, sgImageH, sgColumn, 0, older, sgImageH);
+        drawColumns (picture.getX(), sgColumn, older);
 
         if (sgColumn > 0)
-            g.drawImage (sgImage, picture.getX() + older, picture.getY(), sgColumn, sgImageH, 0, 0, sgColumn, sgImageH);
+            drawColumns (picture.getX() + older, 0, sgColumn);
     }
 
     static constexpr int labelFreqs[] = {50, 100, 200, 500, 1000, 2000, 5000, 10000};
@@ -686,6 +733,44 @@ void SpectrumComponent::paintSpectrogram (juce::Graphics& g, const SpectrumGeome
         g.setColour (Theme::text);
         g.drawText (labels[i], juce::Rectangle<float> (11.0f, y - 13.0f, 36.0f, 13.0f), juce::Justification::topLeft, false);
     }
+}
+
+void SpectrumComponent::updateEnlargedSpectrogram (float scale)
+{
+    const int w = juce::roundToInt ((float) sgImageW * scale), h = juce::roundToInt ((float) sgImageH * scale);
+    const auto redraw = [this, scale] (int first, int last) // columns first ... last of the picture
+    {
+        juce::Graphics enlarged (sgEnlarged);
+        enlarged.reduceClipRegion (juce::Rectangle<float> ((float) first * scale, 0.0f, (float) (last - first + 1) * scale, (float) sgEnlarged.getHeight()).getSmallestIntegerContainer());
+        enlarged.drawImageTransformed (sgImage, juce::AffineTransform::scale (scale));
+    };
+
+    if (sgEnlarged.getWidth() != w || sgEnlarged.getHeight() != h || sgEnlargedSource != sgImage || sgEnlargedScale != scale)
+    {
+        sgEnlarged = juce::Image (juce::Image::RGB, w, h, true, juce::SoftwareImageType());
+        sgEnlargedSource = sgImage;
+        sgEnlargedScale = scale;
+        redraw (0, sgImageW - 1);
+    }
+    else if (sgEnlargedColumn != sgColumn)
+    {
+        // The columns written since, with a neighbour either side, whose smoothing they change.
+        const int first = sgEnlargedColumn - 1, last = sgColumn >= sgEnlargedColumn ? sgColumn : sgColumn + sgImageW;
+        if (last - first + 1 >= sgImageW)
+        {
+            redraw (0, sgImageW - 1);
+        }
+        else
+        {
+            redraw (std::max (0, first), std::min (sgImageW - 1, last));
+            if (first < 0)
+                redraw (sgImageW - 1, sgImageW - 1);
+            if (last >= sgImageW)
+                redraw (0, last - sgImageW);
+        }
+    }
+
+    sgEnlargedColumn = sgColumn;
 }
 
 void SpectrumComponent::drawGrid (juce::Graphics& g, const SpectrumGeometry& geo)
@@ -741,92 +826,190 @@ void SpectrumComponent::drawGrid (juce::Graphics& g, const SpectrumGeometry& geo
     }
 }
 
-void SpectrumComponent::drawCurve (juce::Graphics& g, const SpectrumGeometry& geo, bool flat)
+void SpectrumComponent::drawCurve (const SpectrumGeometry& geo, bool flat)
 {
     buildColumn (displayDb, geo, column);
+    columnLine (line, column, geo);
 
-    Polyline curve (curvePath), fill (fillPath);
-    for (size_t c = 0; c < column.size(); ++c)
+    // The colours change only with the look, the colour and the area.
+    if (canvas.needsFill ({flat ? 1.0 : 2.0, (double) Theme::rampStyle, (double) Theme::flatColour.getARGB(), geo.areaX, geo.areaW, geo.bottom}))
     {
-        if (column[c] < columnThreshold)
-            continue;
+        const int n = canvas.getNumColumns();
+        const auto fill = frequencyGradient (geo, 0x40), strokeColours = frequencyGradient (geo, 0xff);
+        const juce::ColourGradient flatFill (Theme::flatColour.withAlpha ((juce::uint8) 0x59), 0.0f, SpectrumGeometry::plotY,
+                                             Theme::flatColour.withAlpha ((juce::uint8) 0x05), 0.0f, geo.bottom, false);
 
-        const float x = geo.areaX + (float) c, y = geo.yOf (column[c]);
-        curve.add (x, y);
-        fill.add (x, y);
+        // The fill lies inside the curve area, coloured by column or, when flat, by row.
+        const int rows = canvas.getNumRows();
+        std::vector<juce::PixelARGB> fillColours ((size_t) (flat ? rows : n));
+        std::vector<char> columnInside ((size_t) n), rowInside ((size_t) rows);
+        columnColours.resize ((size_t) n);
+
+        for (int c = 0; c < n; ++c)
+        {
+            const float x = canvas.columnLeft (c);
+            const float u = (x + 0.5f / canvas.getScale() - geo.areaX) / geo.areaW;
+            columnInside[(size_t) c] = x >= geo.areaX && x < geo.areaX + geo.areaW;
+            columnColours[(size_t) c] = pixel (flat ? Theme::flatColour.withAlpha ((juce::uint8) 0xff) : strokeColours.getColourAtPosition (u));
+            if (!flat)
+                fillColours[(size_t) c] = pixel (fill.getColourAtPosition (u));
+        }
+
+        for (int r = 0; r < rows; ++r)
+        {
+            const float y = canvas.rowTop (r);
+            rowInside[(size_t) r] = y >= SpectrumGeometry::plotY && y < geo.bottom;
+            if (flat)
+                fillColours[(size_t) r] = pixel (flatFill.getColourAtPosition ((y + 0.5f / canvas.getScale() - SpectrumGeometry::plotY) / geo.plotH));
+        }
+
+        canvas.makeFill ([&] (int c, int r)
+                         { return columnInside[(size_t) c] && rowInside[(size_t) r] ? fillColours[(size_t) (flat ? r : c)] : juce::PixelARGB(); });
     }
 
-    if (!curve.started)
-        return;
-
-    fillPath.lineTo (geo.areaX + geo.areaW, geo.bottom);
-    fillPath.lineTo (geo.areaX, geo.bottom);
-    fillPath.closeSubPath();
-
-    // The gradients change only with the look, the colour and the area.
-    const std::array<double, 5> key {(double) Theme::rampStyle, (double) Theme::flatColour.getARGB(), geo.areaX, geo.areaW, geo.bottom};
-    if (key != gradientKey)
+    if (!line.isEmpty())
     {
-        gradientKey = key;
-        frequencyFill = frequencyGradient (geo, 0x40);
-        frequencyStroke = frequencyGradient (geo, 0xff);
-        flatFill = juce::ColourGradient (Theme::flatColour.withAlpha ((juce::uint8) 0x59), geo.areaX, SpectrumGeometry::plotY,
-                                         Theme::flatColour.withAlpha ((juce::uint8) 0x05), geo.areaX, geo.bottom, false);
+        // The fill reaches down to the bottom corners of the curve area.
+        fillLine.clear();
+        fillLine.add (geo.areaX, geo.bottom);
+        fillLine.add (line);
+        fillLine.add (geo.areaX + geo.areaW, geo.bottom);
+
+        for (int c = 0; c < canvas.getNumColumns(); ++c)
+        {
+            const float x = canvas.columnLeft (c) + 0.5f / canvas.getScale();
+            if (x >= geo.areaX && x <= geo.areaX + geo.areaW)
+                canvas.setFillTop (c, fillLine.yAt (x));
+        }
     }
 
-    const juce::PathStrokeType strokeType (1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-
-    if (flat)
-    {
-        g.setGradientFill (flatFill);
-        g.fillPath (fillPath);
-        g.setColour (Theme::flatColour.withAlpha ((juce::uint8) 0xff));
-    }
-    else
-    {
-        g.setGradientFill (frequencyFill);
-        g.fillPath (fillPath);
-        g.setGradientFill (frequencyStroke);
-    }
-
-    stroke (g, curvePath, strokeType);
+    canvas.composeFill();
+    canvas.stroke (line, 1.8f, ColumnCanvas::Joints::rounded, columnColours);
 }
 
-void SpectrumComponent::drawBars (juce::Graphics& g, const SpectrumGeometry& geo, int count, bool flat)
+void SpectrumComponent::drawBars (const SpectrumGeometry& geo, int count, bool flat)
 {
     updateBinTables();
     const int n = std::min (count, 1024);
+    const int columns = canvas.getNumColumns();
 
+    // Which bar each pixel column shows, and how much of the column it covers, change only with the bars and the area.
+    if (canvas.needsFill ({3.0, (double) n, (double) Theme::rampStyle, (double) Theme::flatColour.getARGB(), geo.areaX, geo.areaW, geo.bottom}))
+    {
+        // A column is filled by the bar covering most of it; a narrow bar's neighbour sharing the column
+        // is blended over it by its own share, as edges drawn one after another are.
+        barOfColumn.assign ((size_t) columns, -1);
+        sharingBar.assign ((size_t) columns, -1);
+        std::vector<float> owned ((size_t) columns, 0.0f), shared ((size_t) columns, 0.0f);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto slot = SpectrumLayout::barSlot (geo, i, n, fftSize, numBins, binTableRate);
+            const auto rect = SpectrumLayout::barRect (slot.x0, slot.x1, 0.0f, 1.0f);
+
+            for (int c = std::max (0, (int) canvas.devicePosition (rect.getX(), 0.0f).x - 1); c < columns && canvas.columnLeft (c) < rect.getRight(); ++c)
+            {
+                const float left = canvas.columnLeft (c), right = left + 1.0f / canvas.getScale();
+                const float overlap = std::min (1.0f, (std::min (right, rect.getRight()) - std::max (left, rect.getX())) * canvas.getScale());
+                auto& owner = barOfColumn[(size_t) c];
+                if (overlap <= 0.0f)
+                    continue;
+
+                if (overlap > owned[(size_t) c])
+                {
+                    std::swap (owner, sharingBar[(size_t) c]);
+                    shared[(size_t) c] = owned[(size_t) c];
+                    owner = i;
+                    owned[(size_t) c] = overlap;
+                }
+                else if (overlap > shared[(size_t) c])
+                {
+                    sharingBar[(size_t) c] = i;
+                    shared[(size_t) c] = overlap;
+                }
+            }
+        }
+
+        const auto barColour = [flat, n] (int bar, float share)
+        { return pixel ((flat ? Theme::flatColour : rampColour (((float) bar + 0.5f) / (float) n, 0xff)).withAlpha ((float) 0xe6 / 255.0f * share)); };
+
+        std::vector<juce::PixelARGB> colours ((size_t) columns);
+        sharingColours.resize ((size_t) columns);
+        for (int c = 0; c < columns; ++c)
+        {
+            if (barOfColumn[(size_t) c] >= 0)
+                colours[(size_t) c] = barColour (barOfColumn[(size_t) c], owned[(size_t) c]);
+            if (sharingBar[(size_t) c] >= 0)
+                sharingColours[(size_t) c] = barColour (sharingBar[(size_t) c], shared[(size_t) c]);
+        }
+
+        canvas.makeFill ([&] (int c, int r)
+                         {
+                             const float y = canvas.rowTop (r);
+                             return y >= SpectrumGeometry::plotY && y < geo.bottom ? colours[(size_t) c] : juce::PixelARGB(); });
+    }
+
+    barPeaks.resize ((size_t) n);
     for (int i = 0; i < n; ++i)
     {
         const auto slot = SpectrumLayout::barSlot (geo, i, n, fftSize, numBins, binTableRate);
-        if (slot.hi < slot.lo)
-            continue;
 
-        float peak = -1120.0f;
+        float peak = emptyColumn;
         for (int j = slot.lo; j <= slot.hi; ++j)
             peak = std::max (peak, displayDb[(size_t) j] + tilt * binOctaves[(size_t) j]);
 
-        if (peak < columnThreshold)
-            continue;
+        barPeaks[(size_t) i] = peak;
+    }
 
-        const float u = ((float) i + 0.5f) / (float) n;
-        g.setColour (flat ? Theme::flatColour.withAlpha ((juce::uint8) 0xe6) : rampColour (u, 0xe6));
-        g.fillRect (SpectrumLayout::barRect (slot.x0, slot.x1, geo.yOf (peak), geo.bottom));
+    for (int c = 0; c < columns; ++c)
+    {
+        const int bar = barOfColumn[(size_t) c];
+        if (bar >= 0 && barPeaks[(size_t) bar] >= columnThreshold)
+            canvas.setFillTop (c, geo.yOf (barPeaks[(size_t) bar]));
+    }
+
+    canvas.composeFill();
+
+    for (int c = 0; c < columns; ++c)
+    {
+        const int bar = sharingBar[(size_t) c];
+        if (bar >= 0 && barPeaks[(size_t) bar] >= columnThreshold)
+            canvas.fillSpan (c, geo.yOf (barPeaks[(size_t) bar]), geo.bottom, sharingColours[(size_t) c]);
     }
 }
 
-void SpectrumComponent::drawHistory (juce::Graphics& g, const SpectrumGeometry& geo)
+void SpectrumComponent::drawHistory (const SpectrumGeometry& geo)
 {
     buildColumn (historyDb, geo, column);
-    if (!columnPath (curvePath, column, geo))
-        return;
+    columnLine (line, column, geo);
 
-    g.setColour (Theme::text.withAlpha ((juce::uint8) 0x80));
-    stroke (g, curvePath, juce::PathStrokeType (1.3f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    canvas.stroke (line, 1.3f, ColumnCanvas::Joints::rounded, pixel (Theme::text.withAlpha ((juce::uint8) 0x80)));
 }
 
-void SpectrumComponent::drawPianoStrip (juce::Graphics& g, const SpectrumGeometry& geo)
+void SpectrumComponent::drawPianoStrip (const SpectrumGeometry& geo)
+{
+    static constexpr float stripH = 17.0f;
+    const float s = geo.bottom - stripH;
+    const float right = canvas.columnLeft (canvas.getNumColumns());
+
+    // The keys change only with the band, the area, the scale and the palette.
+    const ColumnCanvas::Key key {(double) Theme::generation, minHz, maxHz, geo.areaX, geo.areaW, geo.bottom, canvas.getScale()};
+    if (key != pianoKey)
+    {
+        pianoKey = key;
+        const float scale = canvas.getScale();
+        pianoPicture = juce::Image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt ((right - geo.areaX) * scale)), juce::roundToInt (stripH * scale), true,
+                                    juce::SoftwareImageType());
+
+        juce::Graphics layer (pianoPicture);
+        layer.addTransform (juce::AffineTransform::translation (-geo.areaX, -s).scaled (scale));
+        drawPianoKeys (layer, geo);
+    }
+
+    canvas.blendPicture (pianoPicture, canvas.devicePosition (geo.areaX, s));
+}
+
+void SpectrumComponent::drawPianoKeys (juce::Graphics& g, const SpectrumGeometry& geo)
 {
     static constexpr float stripH = 17.0f, blackH = 10.54f;
     static const juce::String octaveNames[] = {"C0", "C1", "C2", "C3", "C4", "C5", "C6", "C7", "C8", "C9", "C10"};
@@ -837,12 +1020,6 @@ void SpectrumComponent::drawPianoStrip (juce::Graphics& g, const SpectrumGeometr
     g.setColour (Theme::panelEdge);
     g.drawHorizontalLine ((int) s, geo.areaX, geo.areaX + geo.areaW);
 
-    const auto keyEdges = [&geo] (float fk)
-    {
-        const float xl = geo.xOf (fk * 0.9715319f), xr = geo.xOf (fk * 1.0293022f);
-        return std::pair<float, float> (xl, std::max (1.0f, xr - xl));
-    };
-
     g.setFont (text.key);
 
     for (int k = 12; k <= 132; ++k)
@@ -851,7 +1028,7 @@ void SpectrumComponent::drawPianoStrip (juce::Graphics& g, const SpectrumGeometr
         if (fk < minHz || fk > maxHz)
             continue;
 
-        const auto [xl, kw] = keyEdges (fk);
+        const auto [xl, kw] = keyEdges (geo, fk);
         const int pitchClass = k % 12;
 
         if (isBlackKey (pitchClass))
@@ -871,9 +1048,12 @@ void SpectrumComponent::drawPianoStrip (juce::Graphics& g, const SpectrumGeometr
                         juce::Justification::centredLeft, false);
         }
     }
+}
 
-    if (!(hoverX >= geo.areaX && hoverX <= geo.areaX + geo.areaW))
-        return;
+void SpectrumComponent::drawHoveredKey (juce::Graphics& g, const SpectrumGeometry& geo)
+{
+    static constexpr float stripH = 17.0f, blackH = 10.54f;
+    const float s = geo.bottom - stripH;
 
     const float f = geo.freqAt (hoverX);
     const int note = (int) nearestNote (f);
@@ -882,7 +1062,7 @@ void SpectrumComponent::drawPianoStrip (juce::Graphics& g, const SpectrumGeometr
     if (fn < minHz || fn > maxHz)
         return;
 
-    const auto [xl, kw] = keyEdges (fn);
+    const auto [xl, kw] = keyEdges (geo, fn);
     g.setColour (Theme::accent.withAlpha ((juce::uint8) 0xd9));
     g.fillRect (juce::Rectangle<float> (xl, s, kw, isBlackKey (((note % 12) + 12) % 12) ? blackH : stripH));
 
@@ -893,23 +1073,49 @@ void SpectrumComponent::drawPianoStrip (juce::Graphics& g, const SpectrumGeometr
     g.drawText (freqToNote (f), tag, juce::Justification::centred, false);
 }
 
-void SpectrumComponent::drawReference (juce::Graphics& g, const SpectrumGeometry& geo)
+void SpectrumComponent::drawReference (const SpectrumGeometry& geo)
 {
     updateColumnTables (geo);
     const int cols = std::max (1, (int) geo.areaW);
-    const juce::PathStrokeType strokeType (1.4f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
 
-    Polyline ghost (curvePath);
+    line.clear();
     for (int j = 0; j < cols; ++j)
     {
         const float r = reference.valueAt (columnTables.refPosition[(size_t) j]);
         if (!ReferenceCurveEngine::isEmpty (r))
-            ghost.add (geo.areaX + (float) j, geo.yOf (r + tilt * columnTables.octaves[(size_t) j] + refOffsetDb));
+            line.add (geo.areaX + (float) j, geo.yOf (r + tilt * columnTables.octaves[(size_t) j] + refOffsetDb));
     }
 
-    g.setColour (Theme::accent2.withAlpha ((juce::uint8) 0xd9));
-    stroke (g, curvePath, strokeType);
+    canvas.stroke (line, 1.4f, ColumnCanvas::Joints::mitered, pixel (Theme::accent2.withAlpha ((juce::uint8) 0xd9)));
 
+    if (!refDiff)
+        return;
+
+    const float y0 = (float) juce::roundToInt (SpectrumGeometry::plotY + geo.plotH / 2.0f);
+    const auto zero = pixel (Theme::grid);
+    for (int c = 0; c < canvas.getNumColumns(); ++c)
+    {
+        const float x = canvas.columnLeft (c);
+        if (x >= geo.areaX && x < geo.areaX + geo.areaW)
+            canvas.fillSpan (c, y0, y0 + 1.0f, zero);
+    }
+
+    line.clear();
+    for (int j = 0; j < cols; ++j)
+    {
+        const float r = reference.valueAt (columnTables.refPosition[(size_t) j]);
+        if (ReferenceCurveEngine::isEmpty (r))
+            continue;
+
+        const float d = displayDb[(size_t) columnTables.bin[(size_t) j]] - r - refOffsetDb;
+        line.add (geo.areaX + (float) j, y0 - juce::jlimit (-24.0f, 24.0f, d) * geo.plotH / 48.0f);
+    }
+
+    canvas.stroke (line, 1.4f, ColumnCanvas::Joints::mitered, pixel (Theme::accent.withAlpha ((juce::uint8) 0xe6)));
+}
+
+void SpectrumComponent::drawReferenceLabel (juce::Graphics& g, const SpectrumGeometry& geo)
+{
     // The label's text changes only with the reference and the offset it shows.
     const auto offsetText = ReferenceCurveEngine::offsetText (refOffsetDb, refOffsetIsLoudness);
     if (offsetText != labelOffset || reference.name != labelName)
@@ -924,27 +1130,6 @@ void SpectrumComponent::drawReference (juce::Graphics& g, const SpectrumGeometry
     g.drawText (referenceLabel,
                 juce::Rectangle<float> (geo.areaX + 6.0f, 30.0f, std::max (0.0f, geo.areaW - 12.0f), std::min (14.0f, std::max (0.0f, geo.plotH - 8.0f))),
                 juce::Justification::topRight, false);
-
-    if (!refDiff)
-        return;
-
-    const float y0 = (float) juce::roundToInt (SpectrumGeometry::plotY + geo.plotH / 2.0f);
-    g.setColour (Theme::grid);
-    g.drawHorizontalLine ((int) y0, geo.areaX, geo.areaX + geo.areaW);
-
-    Polyline difference (curvePath);
-    for (int j = 0; j < cols; ++j)
-    {
-        const float r = reference.valueAt (columnTables.refPosition[(size_t) j]);
-        if (ReferenceCurveEngine::isEmpty (r))
-            continue;
-
-        const float d = displayDb[(size_t) columnTables.bin[(size_t) j]] - r - refOffsetDb;
-        difference.add (geo.areaX + (float) j, y0 - juce::jlimit (-24.0f, 24.0f, d) * geo.plotH / 48.0f);
-    }
-
-    g.setColour (Theme::accent.withAlpha ((juce::uint8) 0xe6));
-    stroke (g, curvePath, strokeType);
 }
 
 void SpectrumComponent::drawHoverReadout (juce::Graphics& g, const SpectrumGeometry& geo)

@@ -4,6 +4,7 @@
 #include <juce_dsp/juce_dsp.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ColumnCanvas.h"
 #include "LayerCache.h"
 #include "RealFft.h"
 #include "ReferenceCurveEngine.h"
@@ -127,20 +128,23 @@ private:
     void referenceReplaced();
 
     void paintSpectrogram (juce::Graphics&, const SpectrumGeometry&);
+
+    /** Brings sgEnlarged, the spectrogram at scale device pixels per point, up to date with the columns written since. */
+    void updateEnlargedSpectrogram (float scale);
     void drawGrid (juce::Graphics&, const SpectrumGeometry&);
-    void drawCurve (juce::Graphics&, const SpectrumGeometry&, bool flat);
-    void drawBars (juce::Graphics&, const SpectrumGeometry&, int count, bool flat);
-    void drawHistory (juce::Graphics&, const SpectrumGeometry&);
-    void drawPianoStrip (juce::Graphics&, const SpectrumGeometry&);
-    void drawReference (juce::Graphics&, const SpectrumGeometry&);
+    void drawCurve (const SpectrumGeometry&, bool flat);
+    void drawBars (const SpectrumGeometry&, int count, bool flat);
+    void drawHistory (const SpectrumGeometry&);
+    void drawPianoStrip (const SpectrumGeometry&);
+    void drawPianoKeys (juce::Graphics&, const SpectrumGeometry&);
+    void drawHoveredKey (juce::Graphics&, const SpectrumGeometry&);
+    void drawReference (const SpectrumGeometry&);
+    void drawReferenceLabel (juce::Graphics&, const SpectrumGeometry&);
     void drawHoverReadout (juce::Graphics&, const SpectrumGeometry&);
     void drawPianoToggle (juce::Graphics&);
 
-    /** The per-pixel-column maximum of db (with tilt) over the bins of each column, smoothed. */
+    /** The per-pixel-column maximum of db (with tilt) over the bins of each column, smoothed but never below that maximum. */
     void buildColumn (const std::vector<float>& db, const SpectrumGeometry&, std::vector<float>& column);
-
-    /** Strokes a path as juce::Graphics::strokePath does, into a reused outline. */
-    void stroke (juce::Graphics&, const juce::Path&, const juce::PathStrokeType&);
 
     /** Brings the per-bin and per-column tables up to date with the FFT, the rate and the geometry. */
     void updateBinTables();
@@ -168,13 +172,21 @@ private:
     // Drawing state reused from frame to frame, so that painting allocates as little as possible.
     TextStyles text;
     LayerCache background;
+    ColumnCanvas canvas;
     std::vector<float> column;
-    juce::Path curvePath, fillPath, strokedPath;
+    ColumnLine line, fillLine;
+    std::vector<juce::PixelARGB> columnColours; // the curve's colour in each device pixel column
+    std::vector<int> barOfColumn, sharingBar;   // the bar each device pixel column shows, and a narrow neighbour sharing it, or -1
+    std::vector<juce::PixelARGB> sharingColours;
+    std::vector<float> barPeaks;
+    juce::Image pianoPicture;
+    juce::Image sgEnlarged, sgEnlargedSource;
+    float sgEnlargedScale = 0.0f;
+    int sgEnlargedColumn = 0;
+    ColumnCanvas::Key pianoKey {};
     std::vector<float> binLogHz, binOctaves; // ln f and log2 (f / 1 kHz) of every bin
     double binTableRate = 0.0;
     ColumnTables columnTables;
-    std::array<double, 5> gradientKey {};
-    juce::ColourGradient frequencyFill, frequencyStroke, flatFill;
     juce::String referenceLabel, labelName, labelOffset;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumComponent)
@@ -182,3 +194,6 @@ private:
 
 /** Gaussian smoothing of a column in place over radius entries either side; entries below -620 (empty) are neither changed nor used. */
 void smoothColumn (std::vector<float>& column, int radius);
+
+/** smoothColumn over an upper envelope of the column: the result softens and fills between peaks but no entry ends below its own value. */
+void smoothColumnAbovePeaks (std::vector<float>& column, int radius);

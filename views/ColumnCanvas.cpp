@@ -1,0 +1,366 @@
+#include "ColumnCanvas.h"
+
+#include "LayerCache.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+size_t ColumnLine::firstFrom (float x) const noexcept
+{
+    return (size_t) (std::lower_bound (xs.begin(), xs.end(), x) - xs.begin());
+}
+
+float ColumnLine::yAt (float x) const noexcept
+{
+    const size_t i = firstFrom (x);
+    if (i == 0)
+        return ys.front();
+    if (i == xs.size())
+        return ys.back();
+
+    return yOnPiece (i - 1, x);
+}
+
+//==============================================================================
+bool ColumnCanvas::start (juce::Graphics& g, juce::Rectangle<int> newArea, const Key& key)
+{
+    const float newScale = LayerCache::wholePixelScale (g).value_or (g.getInternalContext().getPhysicalPixelScaleFactor());
+    const int w = (int) std::ceil ((float) newArea.getWidth() * newScale);
+    const int h = (int) std::ceil ((float) newArea.getHeight() * newScale);
+    if (w <= 0 || h <= 0)
+        return false;
+
+    if (newArea != area || newScale != scale || w != width || h != height || !frame.isValid())
+    {
+        area = newArea;
+        scale = newScale;
+        width = w;
+        height = h;
+        backdrop = juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+        frame = juce::Image (juce::Image::RGB, w, h, false, juce::SoftwareImageType());
+
+        // The pixels of a software image stay where they are for its lifetime.
+        const juce::Image::BitmapData pixels (frame, juce::Image::BitmapData::readWrite);
+        framePixels = pixels.data;
+        frameLineStride = pixels.lineStride;
+        framePixelStride = pixels.pixelStride;
+
+        fillTops.resize ((size_t) w);
+        shownTops.resize ((size_t) w);
+        drawnFirst.resize ((size_t) w);
+        drawnLast.resize ((size_t) w);
+        backdropStale = true;
+    }
+
+    if (key != backdropKey)
+    {
+        backdropKey = key;
+        backdropStale = true;
+    }
+
+    if (backdropStale)
+    {
+        // The picture is opaque where it matters: start it black, as the copy to the view ignores alpha anyway.
+        backdrop.clear (backdrop.getBounds(), juce::Colours::black);
+        fillStale = true;
+        frameStale = true;
+    }
+
+    std::fill (fillTops.begin(), fillTops.end(), (float) h);
+    return true;
+}
+
+void ColumnCanvas::drawnOver (int column, int first, int last) noexcept
+{
+    drawnFirst[(size_t) column] = std::min (drawnFirst[(size_t) column], first);
+    drawnLast[(size_t) column] = std::max (drawnLast[(size_t) column], last);
+}
+
+void ColumnCanvas::composeFill()
+{
+    const juce::Image::BitmapData from (backdrop, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData under (filled, juce::Image::BitmapData::readOnly);
+
+    for (int c = 0; c < width; ++c)
+    {
+        const float top = fillTops[(size_t) c];
+        const int firstFull = (int) std::ceil (top);
+
+        // The rows that change: those drawn over last frame, and those between the old fill top and the new.
+        int first = 0, last = height - 1;
+        if (!frameStale)
+        {
+            const float shown = shownTops[(size_t) c];
+            first = std::max (0, std::min (drawnFirst[(size_t) c], (int) std::floor (std::min (top, shown))));
+            last = std::min (height - 1, std::max (drawnLast[(size_t) c], (int) std::ceil (std::max (top, shown))));
+        }
+
+        const auto source = [c] (const juce::Image::BitmapData& picture, int r)
+        { return *reinterpret_cast<const juce::PixelARGB*> (picture.getPixelPointer (c, r)); };
+
+        for (int r = first; r < std::min (last + 1, firstFull - 1); ++r)
+            at (c, r).set (source (from, r));
+
+        if (const int edge = firstFull - 1; edge >= first && edge <= last)
+        {
+            at (c, edge).set (source (from, edge));
+            at (c, edge).tween (source (under, edge), (juce::uint32) (((float) firstFull - top) * 256.0f));
+        }
+
+        for (int r = std::max (first, firstFull); r <= last; ++r)
+            at (c, r).set (source (under, r));
+
+        shownTops[(size_t) c] = top;
+        drawnFirst[(size_t) c] = height;
+        drawnLast[(size_t) c] = -1;
+    }
+
+    frameStale = false;
+}
+
+void ColumnCanvas::fillSpan (int column, float top, float bottom, juce::PixelARGB colour) noexcept
+{
+    const float t = std::max (0.0f, (top - (float) area.getY()) * scale);
+    const float b = std::min ((float) height, (bottom - (float) area.getY()) * scale);
+    if (!(t < b) || column < 0 || column >= width)
+        return;
+
+    drawnOver (column, (int) t, (int) std::ceil (b) - 1);
+
+    for (int r = (int) t; (float) r < b; ++r)
+    {
+        const float rowCoverage = std::min (b, (float) (r + 1)) - std::max (t, (float) r);
+        const int level = std::min (255, (int) (rowCoverage * 256.0f));
+
+        if (level == 255)
+            at (column, r).blend (colour);
+        else if (level > 0)
+            at (column, r).blend (colour, (juce::uint32) level);
+    }
+}
+
+void ColumnCanvas::stroke (const ColumnLine& line, float thickness, Joints joints, juce::PixelARGB colour)
+{
+    strokeWith (line, thickness, joints, &colour, 0);
+}
+
+void ColumnCanvas::stroke (const ColumnLine& line, float thickness, Joints joints, const std::vector<juce::PixelARGB>& columnColours)
+{
+    jassert (columnColours.size() >= (size_t) width);
+    strokeWith (line, thickness, joints, columnColours.data(), 1);
+}
+
+float ColumnCanvas::Miter::distanceOutside (juce::Point<float> p) const noexcept
+{
+    // The corners run clockwise on screen (y down), so the outside of each edge lies to its left.
+    float outside = -std::numeric_limits<float>::max();
+    for (size_t k = 0; k < corners.size(); ++k)
+    {
+        const auto a = corners[k], edge = corners[(k + 1) % corners.size()] - a;
+        const float length = std::hypot (edge.x, edge.y);
+        if (length > 0.0f)
+            outside = std::max (outside, (edge.y * (p.x - a.x) - edge.x * (p.y - a.y)) / length);
+    }
+    return outside;
+}
+
+void ColumnCanvas::findMiters (const ColumnLine& line, float thickness)
+{
+    const float half = thickness / 2.0f;
+    miters.assign (line.size(), {});
+
+    for (size_t i = 1; i + 1 < line.size(); ++i)
+    {
+        const juce::Point<float> p0 (line.x (i - 1), line.y (i - 1)), v (line.x (i), line.y (i)), p2 (line.x (i + 1), line.y (i + 1));
+        const auto d1 = v - p0, d2 = p2 - v;
+        const float l1 = std::hypot (d1.x, d1.y), l2 = std::hypot (d2.x, d2.y);
+        const float turn = d1.x * d2.y - d1.y * d2.x;
+        if (l1 <= 0.0f || l2 <= 0.0f || std::abs (turn) < 1.0e-6f * l1 * l2)
+            continue;
+
+        // The outer edges lie on the side away from the turn.
+        const float side = turn > 0.0f ? 1.0f : -1.0f;
+        const auto u1 = d1 / l1, u2 = d2 / l2;
+        const juce::Point<float> a (v.x + side * u1.y * half, v.y - side * u1.x * half);
+        const juce::Point<float> b (v.x + side * u2.y * half, v.y - side * u2.x * half);
+
+        // Where the outer edges cross, and how far beyond the first edge's end.
+        const auto ab = b - a;
+        const float beyond = (ab.x * u2.y - ab.y * u2.x) / (u1.x * u2.y - u1.y * u2.x);
+        if (!(beyond > 0.0f && beyond * beyond < 9.0f * thickness * thickness))
+            continue;
+
+        const auto j = a + u1 * beyond;
+        Miter m;
+        m.corners = turn > 0.0f ? std::array<juce::Point<float>, 4> {v, b, j, a} : std::array<juce::Point<float>, 4> {v, a, j, b};
+        m.bounds = juce::Rectangle<float> (v, j).getUnion (juce::Rectangle<float> (a, b));
+        miters[i] = m;
+    }
+}
+
+void ColumnCanvas::wholeRows (const ColumnLine& line, size_t i, float x, float full, float& from, float& to) noexcept
+{
+    const float ax = line.x (i), ay = line.y (i), dx = line.x (i + 1) - ax, dy = line.y (i + 1) - ay;
+    if (!(dx > 0.0f))
+        return;
+
+    // Within full of the piece's line ...
+    const float length = std::sqrt (dx * dx + dy * dy);
+    float low = ay + ((x - ax) * dy - full * length) / dx, high = ay + ((x - ax) * dy + full * length) / dx;
+
+    // ... where the nearest point of the line lies on the piece.
+    if (dy != 0.0f)
+    {
+        const float start = ay - (x - ax) * dx / dy, end = ay + (dx * dx + dy * dy - (x - ax) * dx) / dy;
+        low = std::max (low, std::min (start, end));
+        high = std::min (high, std::max (start, end));
+    }
+
+    if (low <= high && (to < from || high - low > to - from))
+    {
+        from = low;
+        to = high;
+    }
+}
+
+void ColumnCanvas::strokeWith (const ColumnLine& line, float thickness, Joints joints, const juce::PixelARGB* colours, size_t colourStep)
+{
+    if (line.isEmpty())
+        return;
+
+    const float half = thickness / 2.0f, pixel = 1.0f / scale;
+    const float full = std::max (0.0f, half - 0.5f * pixel); // pixels nearer than this are covered whole
+    const size_t end = line.size() - 1;
+    size_t first = 0, last = 0;
+
+    // A miter reaches at most three thicknesses past the outer edge.
+    const bool mitered = joints == Joints::mitered;
+    const float miterReach = mitered ? half + 3.0f * thickness : 0.0f;
+    if (mitered)
+        findMiters (line, thickness);
+
+    for (int c = 0; c < width; ++c)
+    {
+        // The pieces of the line from the last point at or left of x0 to the first at or right of x1.
+        const float left = columnLeft (c), centreX = left + 0.5f * pixel;
+        const float x0 = left - half, x1 = left + pixel + half;
+        if (line.x (0) > x1 + miterReach || line.x (end) < x0 - miterReach)
+            continue;
+
+        while (first < end && line.x (first + 1) <= x0)
+            ++first;
+        last = std::max (last, first);
+        while (last < end && line.x (last) < x1)
+            ++last;
+
+        // The line's rows between x0 and x1, widened by half the thickness.
+        float low = line.y (first), high = low;
+        if (first < last)
+        {
+            low = high = line.yOnPiece (first, std::max (x0, line.x (first)));
+            const float atEnd = line.yOnPiece (last - 1, std::min (x1, line.x (last)));
+            low = std::min (low, atEnd);
+            high = std::max (high, atEnd);
+        }
+
+        for (size_t i = first + 1; i < last; ++i)
+        {
+            low = std::min (low, line.y (i));
+            high = std::max (high, line.y (i));
+        }
+
+        low -= half;
+        high += half;
+
+        // The miters that reach into the column.
+        columnMiters.clear();
+        if (mitered)
+        {
+            const size_t miterLast = std::min (end, line.firstFrom (left + pixel + miterReach));
+            for (size_t i = line.firstFrom (left - miterReach); i <= miterLast; ++i)
+            {
+                const auto& b = miters[i].bounds;
+                if (!b.isEmpty() && b.getRight() >= left - pixel && b.getX() <= left + 2.0f * pixel)
+                {
+                    columnMiters.push_back (&miters[i]);
+                    low = std::min (low, b.getY());
+                    high = std::max (high, b.getBottom());
+                }
+            }
+        }
+
+        const int top = std::max (0, (int) std::floor ((low - (float) area.getY()) * scale));
+        const int bottom = std::min (height - 1, (int) std::ceil ((high - (float) area.getY()) * scale));
+        if (top > bottom)
+            continue;
+
+        const auto colour = colours[(size_t) c * colourStep];
+        drawnOver (c, top, bottom);
+
+        // The rows that the piece under the column's centre covers whole, found at once: on a steep piece most are.
+        float wholeFrom = 0.0f, wholeTo = -1.0f;
+        for (size_t i = first; i < last; ++i)
+            if (line.x (i) <= centreX && centreX <= line.x (i + 1))
+                wholeRows (line, i, centreX, full, wholeFrom, wholeTo);
+
+        for (int r = top; r <= bottom; ++r)
+        {
+            const float centreY = rowTop (r) + 0.5f * pixel;
+            if (centreY >= wholeFrom && centreY <= wholeTo)
+            {
+                at (c, r).blend (colour);
+                continue;
+            }
+
+            // The squared distance from the pixel's centre to the nearest piece within reach.
+            float nearest = (centreX - line.x (first)) * (centreX - line.x (first)) + (centreY - line.y (first)) * (centreY - line.y (first));
+            for (size_t i = first; i < last && nearest > full * full; ++i)
+            {
+                const float ax = line.x (i), ay = line.y (i), dx = line.x (i + 1) - ax, dy = line.y (i + 1) - ay;
+                if (centreY < std::min (ay, ay + dy) - half - pixel || centreY > std::max (ay, ay + dy) + half + pixel)
+                    continue;
+
+                const float length = dx * dx + dy * dy;
+                const float t = length > 0.0f ? juce::jlimit (0.0f, 1.0f, ((centreX - ax) * dx + (centreY - ay) * dy) / length) : 0.0f;
+                const float ex = centreX - ax - t * dx, ey = centreY - ay - t * dy;
+                nearest = std::min (nearest, ex * ex + ey * ey);
+            }
+
+            float coverage = nearest <= full * full ? 1.0f : (half - std::sqrt (nearest)) * scale + 0.5f;
+
+            for (const auto* miter : columnMiters)
+                if (miter->bounds.expanded (pixel).contains (centreX, centreY))
+                    coverage = std::max (coverage, 0.5f - miter->distanceOutside ({centreX, centreY}) * scale);
+
+            const int level = std::min (255, (int) (coverage * 256.0f));
+
+            if (level == 255)
+                at (c, r).blend (colour);
+            else if (level > 0)
+                at (c, r).blend (colour, (juce::uint32) level);
+        }
+    }
+}
+
+void ColumnCanvas::blendPicture (const juce::Image& picture, juce::Point<int> at)
+{
+    const auto target = picture.getBounds().withPosition (at).getIntersection ({width, height});
+    if (target.isEmpty())
+        return;
+
+    const juce::Image::BitmapData from (picture, juce::Image::BitmapData::readOnly);
+
+    for (int c = target.getX(); c < target.getRight(); ++c)
+    {
+        drawnOver (c, target.getY(), target.getBottom() - 1);
+
+        for (int r = target.getY(); r < target.getBottom(); ++r)
+            this->at (c, r).blend (*reinterpret_cast<const juce::PixelARGB*> (from.getPixelPointer (c - at.x, r - at.y)));
+    }
+}
+
+void ColumnCanvas::end (juce::Graphics& g)
+{
+    g.drawImageTransformed (frame, juce::AffineTransform::scale (1.0f / scale).translated ((float) area.getX(), (float) area.getY()));
+}
