@@ -1,6 +1,7 @@
 #include "MeterComponent.h"
 
 #include "ColorMap.h"
+#include "FastPaint.h"
 #include "FocusBands.h"
 #include "RingReader.h"
 #include "../style/Fonts.h"
@@ -65,6 +66,42 @@ juce::Range<float> around (float centre, float a, float b)
 {
     const float half = std::max (0.0f, std::min (centre - a, b - centre));
     return {centre - half, centre + half};
+}
+
+/** The labels of the loudness statistics, in reading order. */
+const char* const statLabels[] {"TP", "LRA", "PLR", "PSR", "Mx", "Sx"};
+
+/** The parts of a loudness row: its label, level track and value. */
+struct LufsRow
+{
+    juce::Rectangle<float> label, track, value;
+};
+
+LufsRow lufsRowFor (juce::Rectangle<float> r)
+{
+    const float labelWidth = std::min (r.getWidth(), 20.0f);
+    const float valueWidth = std::min (r.getWidth() - labelWidth, 54.0f);
+    return {r.withWidth (labelWidth),
+            {r.getX() + labelWidth + 2.0f, r.getY() + 5.0f, std::max (0.0f, r.getWidth() - labelWidth - valueWidth - 4.0f), std::max (0.0f, r.getHeight() - 10.0f)},
+            {r.getRight() - valueWidth, r.getY(), valueWidth, r.getHeight()}};
+}
+
+/** The VU meter's pivot and scale radius in its dial box. */
+struct VuDial
+{
+    juce::Point<float> centre;
+    float radius;
+
+    /** The point at an angle clockwise from vertical and a distance from the pivot. */
+    juce::Point<float> at (float theta, float rho) const noexcept
+    {
+        return {centre.x + rho * std::sin (theta), centre.y - rho * std::cos (theta)};
+    }
+};
+
+VuDial vuDialFor (juce::Rectangle<float> dial) noexcept
+{
+    return {{dial.getCentreX(), dial.getBottom() - 4.0f}, 0.94f * dial.getHeight()};
 }
 
 /** The level bars' colour stops, bottom to top, of each ramp style. */
@@ -298,9 +335,8 @@ MeterComponent::LoudnessLayout MeterComponent::loudnessLayoutFor (const Layout& 
 
     // Labels in a column as wide as the widest of them; the values, right
     // aligned, in one size that fits the widest reading of each column.
-    const juce::StringArray labels {"TP", "LRA", "PLR", "PSR", "Mx", "Sx"};
     float labelWidth = 0.0f;
-    for (const auto& label : labels)
+    for (const auto* label : statLabels)
         labelWidth = std::max (labelWidth, Fonts::sans (11.5f).getStringWidthFloat (label) + 2.0f * textGap);
 
     for (size_t row = 0; row < 3; ++row)
@@ -483,8 +519,30 @@ void MeterComponent::advanceBallistics (int i)
 //==============================================================================
 void MeterComponent::paint (juce::Graphics& g)
 {
+    const auto layout = layoutFor ((float) getWidth(), (float) getHeight());
+
+    // The picture changes with the palette, the scale's offset, the bars
+    // shown (and the mono bar's label) and the focused band.
+    const LayerCache::Key key {(double) Theme::generation, (double) kOffset, (double) numBars, (double) barLabels[0][0], (double) focus};
+    staticLayer.paint (g, getWidth(), getHeight(), key, [this, &layout] (juce::Graphics& layer)
+                       { drawStaticLayer (layer, layout); });
+
+    if (numBars == 2)
+        drawStereoBars (g, layout);
+    else
+        drawMonoBar (g, layout);
+
+    if (layout.showLoudness)
+        drawLoudness (g, layout);
+
+    if (layout.showVu)
+        drawVuNeedles (g, layout.vuDial);
+}
+
+void MeterComponent::drawStaticLayer (juce::Graphics& g, const Layout& layout) const
+{
     const float w = (float) getWidth(), h = (float) getHeight();
-    panel.draw (g, getWidth(), getHeight(), "Levels");
+    Theme::drawPanel (g, {0.0f, 0.0f, w, h}, "Levels");
 
     if (focus >= 1 && focus <= 3)
     {
@@ -494,7 +552,6 @@ void MeterComponent::paint (juce::Graphics& g)
         drawText (g, bandNames[focus - 1], {64.0f, 8.0f, std::max (0.0f, w - 76.0f), std::min (16.0f, std::max (0.0f, h - 16.0f))}, juce::Justification::topLeft);
     }
 
-    const auto layout = layoutFor (w, h);
     drawScale (g, layout);
 
     g.setColour (Theme::textDim);
@@ -507,16 +564,13 @@ void MeterComponent::paint (juce::Graphics& g)
     rowLabel ("RMS", layout.rmsRow);
     rowLabel ("DYN", layout.dynRow);
 
-    if (numBars == 2)
-        drawStereoBars (g, layout);
-    else
-        drawMonoBar (g, layout);
+    drawBarTracks (g, layout);
 
     if (layout.showLoudness)
-        drawLoudness (g, layout);
+        drawLoudnessFrame (g, layout);
 
     if (layout.showVu)
-        drawVu (g, layout.vuDial);
+        drawVuFace (g, layout.vuDial);
 }
 
 void MeterComponent::drawScale (juce::Graphics& g, const Layout& l) const
@@ -547,6 +601,35 @@ void MeterComponent::drawScale (juce::Graphics& g, const Layout& l) const
     }
 }
 
+void MeterComponent::drawBarTracks (juce::Graphics& g, const Layout& l) const
+{
+    const auto track = [&g] (juce::Rectangle<float> r)
+    {
+        g.setColour (Theme::rampStyle == 3 ? juce::Colour (0xFF1C1E21) : Theme::background.brighter (0.04f));
+        g.fillRoundedRectangle (r, 2.0f);
+    };
+
+    if (numBars == 2)
+    {
+        const auto bars = stereoBarsFor (l);
+        for (const auto& bar : {bars.left, bars.rms, bars.right, bars.mid, bars.side})
+            track (bar);
+
+        const float small = stereoReadoutsFor (l).smallLabelSize;
+        drawBarLabel (g, l, bars.left, "L", 13.0f, true);
+        drawBarLabel (g, l, bars.rms, "RMS", small, false);
+        drawBarLabel (g, l, bars.right, "R", 13.0f, true);
+        drawBarLabel (g, l, bars.mid, "M", small, false);
+        drawBarLabel (g, l, bars.side, "S", small, false);
+    }
+    else
+    {
+        const auto bar = monoBarFor (l);
+        track (bar);
+        drawBarLabel (g, l, bar, barLabels[0], 13.0f, true);
+    }
+}
+
 void MeterComponent::drawStereoBars (juce::Graphics& g, const Layout& l) const
 {
     const auto bars = stereoBarsFor (l);
@@ -567,12 +650,6 @@ void MeterComponent::drawStereoBars (juce::Graphics& g, const Layout& l) const
     drawChannelStats (g, l, readouts.right, readouts.channelSize, 1);
     drawMidSideValues (g, l, readouts.mid, readouts.midSideSize, midPeakDb, midRmsDb);
     drawMidSideValues (g, l, readouts.side, readouts.midSideSize, sidePeakDb, sideRmsDb);
-
-    drawBarLabel (g, l, bars.left, "L", 13.0f, true);
-    drawBarLabel (g, l, bars.rms, "RMS", readouts.smallLabelSize, false);
-    drawBarLabel (g, l, bars.right, "R", 13.0f, true);
-    drawBarLabel (g, l, bars.mid, "M", readouts.smallLabelSize, false);
-    drawBarLabel (g, l, bars.side, "S", readouts.smallLabelSize, false);
 }
 
 void MeterComponent::drawMonoBar (juce::Graphics& g, const Layout& l) const
@@ -582,21 +659,22 @@ void MeterComponent::drawMonoBar (juce::Graphics& g, const Layout& l) const
     drawClipLamp (g, bar, l.top, 0);
     const auto readouts = monoReadoutsFor (l);
     drawChannelStats (g, l, readouts.left, readouts.channelSize, 0);
-    drawBarLabel (g, l, bar, barLabels[0], 13.0f, true);
 }
 
 void MeterComponent::drawClipLamp (juce::Graphics& g, juce::Rectangle<float> bar, float top, int channel) const
 {
-    if (clipLevel[channel] > 0.0f)
-    {
-        g.setColour (Theme::red);
-        g.fillRoundedRectangle (bar.getX(), top, bar.getWidth(), 10.0f, 2.0f);
-    }
-    else
-    {
-        g.setColour (Theme::gridBright.withAlpha ((juce::uint8) 115));
-        g.drawRoundedRectangle (bar.getX() + 0.5f, top + 0.5f, std::max (0.0f, bar.getWidth() - 1.0f), 9.0f, 2.0f, 1.0f);
-    }
+    FastPaint::within (g, {bar.getX(), top, bar.getWidth(), 10.0f}, [&] (juce::Graphics&)
+                       {
+        if (clipLevel[channel] > 0.0f)
+        {
+            g.setColour (Theme::red);
+            g.fillRoundedRectangle (bar.getX(), top, bar.getWidth(), 10.0f, 2.0f);
+        }
+        else
+        {
+            g.setColour (Theme::gridBright.withAlpha ((juce::uint8) 115));
+            g.drawRoundedRectangle (bar.getX() + 0.5f, top + 0.5f, std::max (0.0f, bar.getWidth() - 1.0f), 9.0f, 2.0f, 1.0f);
+        } });
 }
 
 void MeterComponent::drawChannelStats (juce::Graphics& g, const Layout& l, juce::Range<float> x, float size, int i) const
@@ -635,54 +713,62 @@ void MeterComponent::drawBarLabel (juce::Graphics& g, const Layout& l, juce::Rec
 
 void MeterComponent::drawLevelBar (juce::Graphics& g, juce::Rectangle<float> r, float level, float peak, juce::Colour colour, bool solid) const
 {
-    g.setColour (Theme::rampStyle == 3 ? juce::Colour (0xFF1C1E21) : Theme::background.brighter (0.04f));
-    g.fillRoundedRectangle (r, 2.0f);
+    // The peak line reaches a pixel above the bar's top.
+    FastPaint::within (g, r.expanded (0.0f, 1.0f), [&] (juce::Graphics&)
+                       {
+        if (!useRamp || solid)
+        {
+            g.setColour (solid ? colour.withAlpha ((juce::uint8) 153) : Theme::flatColour.withAlpha ((juce::uint8) 242));
+        }
+        else
+        {
+            const auto& ramp = barRamps[Theme::rampStyle >= 0 && Theme::rampStyle <= 3 ? (size_t) Theme::rampStyle : 0];
 
-    if (!useRamp || solid)
-    {
-        g.setColour (solid ? colour.withAlpha ((juce::uint8) 153) : Theme::flatColour.withAlpha ((juce::uint8) 242));
-    }
-    else
-    {
-        const auto& ramp = barRamps[Theme::rampStyle >= 0 && Theme::rampStyle <= 3 ? (size_t) Theme::rampStyle : 0];
+            juce::ColourGradient gradient {juce::Colour (ramp[0]), r.getX(), r.getBottom(), juce::Colour (ramp[4]), r.getX(), r.getY(), false};
+            gradient.addColour (0.25, juce::Colour (ramp[1]));
+            gradient.addColour (0.55, juce::Colour (ramp[2]));
+            gradient.addColour (0.8, juce::Colour (ramp[3]));
+            g.setGradientFill (gradient);
+        }
 
-        juce::ColourGradient gradient {juce::Colour (ramp[0]), r.getX(), r.getBottom(), juce::Colour (ramp[4]), r.getX(), r.getY(), false};
-        gradient.addColour (0.25, juce::Colour (ramp[1]));
-        gradient.addColour (0.55, juce::Colour (ramp[2]));
-        gradient.addColour (0.8, juce::Colour (ramp[3]));
-        g.setGradientFill (gradient);
-    }
+        const float top = r.getY() + r.getHeight() * juce::jlimit (0.0f, 1.0f, -level / 60.0f);
+        const float fill = std::max (0.0f, r.getBottom() - top);
+        g.fillRoundedRectangle (r.getX(), top, r.getWidth(), fill, 2.0f);
 
-    const float top = r.getY() + r.getHeight() * juce::jlimit (0.0f, 1.0f, -level / 60.0f);
-    const float fill = std::max (0.0f, r.getBottom() - top);
-    g.fillRoundedRectangle (r.getX(), top, r.getWidth(), fill, 2.0f);
+        if (!solid && fill > 2.0f)
+        {
+            const float gloss = std::max (0.0f, 0.42f * r.getWidth());
+            g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha ((juce::uint8) 66), r.getX(), 0.0f,
+                                                     juce::Colours::white.withAlpha ((juce::uint8) 0), r.getX() + gloss, 0.0f, false));
+            g.fillRoundedRectangle (r.getX(), top, gloss, fill, 2.0f);
+        }
 
-    if (!solid && fill > 2.0f)
-    {
-        const float gloss = std::max (0.0f, 0.42f * r.getWidth());
-        g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha ((juce::uint8) 66), r.getX(), 0.0f,
-                                                 juce::Colours::white.withAlpha ((juce::uint8) 0), r.getX() + gloss, 0.0f, false));
-        g.fillRoundedRectangle (r.getX(), top, gloss, fill, 2.0f);
-    }
-
-    const float peakY = r.getY() + r.getHeight() * juce::jlimit (0.0f, 1.0f, -peak / 60.0f);
-    g.setColour (colour);
-    g.fillRect (juce::Rectangle<float> (r.getX(), peakY - 1.0f, r.getWidth(), 2.0f));
+        const float peakY = r.getY() + r.getHeight() * juce::jlimit (0.0f, 1.0f, -peak / 60.0f);
+        g.setColour (colour);
+        g.fillRect (juce::Rectangle<float> (r.getX(), peakY - 1.0f, r.getWidth(), 2.0f)); });
 }
 
 void MeterComponent::drawLufsRow (juce::Graphics& g, const juce::String& label, float value, juce::Rectangle<float> r, float target, bool showTarget) const
 {
-    const float labelWidth = std::min (r.getWidth(), 20.0f);
+    drawLufsTrack (g, label, r);
+    drawLufsLevel (g, value, r, target, showTarget);
+}
+
+void MeterComponent::drawLufsTrack (juce::Graphics& g, const juce::String& label, juce::Rectangle<float> r) const
+{
+    const auto boxes = lufsRowFor (r);
     g.setColour (Theme::textDim);
     g.setFont (Fonts::sans (15.0f, true));
-    drawText (g, label, r.withWidth (labelWidth), juce::Justification::centredLeft);
+    drawText (g, label, boxes.label, juce::Justification::centredLeft);
 
-    const float valueWidth = std::min (r.getWidth() - labelWidth, 54.0f);
-    const juce::Rectangle<float> track (r.getX() + labelWidth + 2.0f, r.getY() + 5.0f,
-                                        std::max (0.0f, r.getWidth() - labelWidth - valueWidth - 4.0f), std::max (0.0f, r.getHeight() - 10.0f));
     g.setColour (Theme::rampStyle == 3 ? juce::Colour (0xFF1D1F22) : Theme::background.brighter (0.05f));
-    g.fillRoundedRectangle (track, 2.0f);
+    g.fillRoundedRectangle (boxes.track, 2.0f);
+}
 
+void MeterComponent::drawLufsLevel (juce::Graphics& g, float value, juce::Rectangle<float> r, float target, bool showTarget) const
+{
+    const auto boxes = lufsRowFor (r);
+    const auto& track = boxes.track;
     const bool present = value > -100.0f;
     const bool over = target < 0.0f && value > target && present;
 
@@ -692,7 +778,8 @@ void MeterComponent::drawLufsRow (juce::Graphics& g, const juce::String& label, 
         {
             g.setColour (over ? Theme::red : useRamp ? ColorMap::spectro (n, 0)
                                                      : Theme::flatColour.withAlpha (1.0f));
-            g.fillRoundedRectangle (track.withWidth (n * track.getWidth()), 2.0f);
+            FastPaint::within (g, track, [&] (juce::Graphics&)
+                               { g.fillRoundedRectangle (track.withWidth (n * track.getWidth()), 2.0f); });
         }
     }
 
@@ -714,26 +801,13 @@ void MeterComponent::drawLufsRow (juce::Graphics& g, const juce::String& label, 
 
     g.setColour (over ? Theme::red : Theme::text);
     g.setFont (Fonts::mono (15.0f));
-    drawText (g, readingText (value, -100.0f), {r.getRight() - valueWidth, r.getY(), valueWidth, r.getHeight()}, juce::Justification::centredRight);
+    drawText (g, readingText (value, -100.0f), boxes.value, juce::Justification::centredRight);
 }
 
-void MeterComponent::drawStat (juce::Graphics& g, const juce::String& label, const juce::String& value, juce::Colour colour,
-                               juce::Rectangle<float> labelBox, juce::Rectangle<float> valueBox, float valueSize) const
-{
-    g.setColour (Theme::textDim);
-    g.setFont (Fonts::sans (11.5f));
-    drawText (g, label, labelBox, juce::Justification::centredLeft);
-
-    g.setColour (colour);
-    g.setFont (Fonts::mono (valueSize));
-    drawText (g, value, valueBox, juce::Justification::centredRight);
-}
-
-void MeterComponent::drawLoudness (juce::Graphics& g, const Layout& l) const
+void MeterComponent::drawLoudnessFrame (juce::Graphics& g, const Layout& l) const
 {
     const auto r = loudnessLayoutFor (l);
     const float lx = l.loudness.getX(), rx = l.loudness.getRight();
-    const float target = targetFor ((int) targetParam.load());
 
     g.setColour (Theme::gridBright);
     drawRowLine (g, l.loudness.getY(), lx, rx);
@@ -745,69 +819,92 @@ void MeterComponent::drawLoudness (juce::Graphics& g, const Layout& l) const
     g.setFont (Fonts::sans (8.5f));
     drawText (g, "BS.1770-4", r.caption, juce::Justification::centredLeft);
 
-    drawLufsRow (g, "M", momentary, r.rows[0], target, false);
-    drawLufsRow (g, "S", shortTerm, r.rows[1], target, false);
-    drawLufsRow (g, "I", integrated, r.rows[2], target, true);
+    drawLufsTrack (g, "M", r.rows[0]);
+    drawLufsTrack (g, "S", r.rows[1]);
+    drawLufsTrack (g, "I", r.rows[2]);
 
     g.setColour (Theme::grid);
     drawRowLine (g, r.rows[2].getBottom() + 4.0f, lx, rx);
 
-    const struct
-    {
-        juce::String label, value;
-        juce::Colour colour;
-    } stats[] {
-        {"TP", readingText (truePeakDb, -100.0f, r.shortTruePeakUnit ? " dB" : " dBTP"), truePeakDb > -1.0f ? Theme::red : Theme::text},
-        {"LRA", juce::String (loudnessRange, 1) + " LU", Theme::accent},
-        {"PLR", readingText (ratioOf (truePeakDb, integrated), -999.0f), Theme::accent2},
-        {"PSR", readingText (ratioOf (truePeakDb, shortTerm), -999.0f), Theme::accent2},
-        {"Mx", readingText (maxMomentary, -99.0f), Theme::textDim},
-        {"Sx", readingText (maxShortTerm, -99.0f), Theme::textDim},
-    };
-
+    g.setColour (Theme::textDim);
+    g.setFont (Fonts::sans (11.5f));
     for (size_t i = 0; i < r.labels.size(); ++i)
-        drawStat (g, stats[i].label, stats[i].value, stats[i].colour, r.labels[i], r.values[i], r.valueSize);
+        drawText (g, statLabels[i], r.labels[i], juce::Justification::centredLeft);
 }
 
-void MeterComponent::drawVu (juce::Graphics& g, juce::Rectangle<float> dial) const
+void MeterComponent::drawLoudness (juce::Graphics& g, const Layout& l) const
 {
-    const float cx = dial.getCentreX(), cy = dial.getBottom() - 4.0f;
-    const float radius = 0.94f * dial.getHeight();
+    const auto r = loudnessLayoutFor (l);
+    const float target = targetFor ((int) targetParam.load());
 
-    const auto pointAt = [cx, cy] (float theta, float rho)
-    { return juce::Point<float> (cx + rho * std::sin (theta), cy - rho * std::cos (theta)); };
-    const auto tick = [&] (float vu, juce::Colour colour, float thickness)
+    drawLufsLevel (g, momentary, r.rows[0], target, false);
+    drawLufsLevel (g, shortTerm, r.rows[1], target, false);
+    drawLufsLevel (g, integrated, r.rows[2], target, true);
+
+    const struct
     {
-        const float theta = vuAngle (vu);
-        g.setColour (colour);
-        g.drawLine ({pointAt (theta, radius - 6.0f), pointAt (theta, radius)}, thickness);
+        juce::String value;
+        juce::Colour colour;
+    } stats[] {
+        {readingText (truePeakDb, -100.0f, r.shortTruePeakUnit ? " dB" : " dBTP"), truePeakDb > -1.0f ? Theme::red : Theme::text},
+        {juce::String (loudnessRange, 1) + " LU", Theme::accent},
+        {readingText (ratioOf (truePeakDb, integrated), -999.0f), Theme::accent2},
+        {readingText (ratioOf (truePeakDb, shortTerm), -999.0f), Theme::accent2},
+        {readingText (maxMomentary, -99.0f), Theme::textDim},
+        {readingText (maxShortTerm, -99.0f), Theme::textDim},
     };
 
-    for (const float vu : {-20.0f, -10.0f, -7.0f, -5.0f, -3.0f})
-        tick (vu, Theme::textDim, 1.0f);
+    g.setFont (Fonts::mono (r.valueSize));
+    for (size_t i = 0; i < r.values.size(); ++i)
+    {
+        g.setColour (stats[i].colour);
+        drawText (g, stats[i].value, r.values[i], juce::Justification::centredRight);
+    }
+}
+
+void MeterComponent::drawVuFace (juce::Graphics& g, juce::Rectangle<float> dial) const
+{
+    const auto vu = vuDialFor (dial);
+    const auto tick = [&] (float level, juce::Colour colour, float thickness)
+    {
+        const float theta = vuAngle (level);
+        g.setColour (colour);
+        g.drawLine ({vu.at (theta, vu.radius - 6.0f), vu.at (theta, vu.radius)}, thickness);
+    };
+
+    for (const float level : {-20.0f, -10.0f, -7.0f, -5.0f, -3.0f})
+        tick (level, Theme::textDim, 1.0f);
 
     tick (0.0f, Theme::red, 1.8f);
     tick (3.0f, Theme::red, 1.0f);
 
     juce::Path arc;
-    arc.addCentredArc (cx, cy, radius, radius, 0.0f, vuAngle (-20.0f), vuAngle (3.0f), true);
+    arc.addCentredArc (vu.centre.x, vu.centre.y, vu.radius, vu.radius, 0.0f, vuAngle (-20.0f), vuAngle (3.0f), true);
     g.setColour (Theme::gridBright);
     g.strokePath (arc, juce::PathStrokeType (1.0f));
 
     g.setColour (Theme::textDim);
     g.setFont (Fonts::sans (8.5f, true));
     drawText (g, "VU", {dial.getX() + 3.0f, dial.getY() + 1.0f, 24.0f, 11.0f}, juce::Justification::centredLeft);
+}
 
-    const auto needle = [&] (float level, juce::Colour colour)
-    {
-        g.setColour (colour);
-        g.drawLine ({{cx, cy}, pointAt (vuAngle (level - vuRef), radius - 3.0f)}, 1.8f);
-    };
+void MeterComponent::drawVuNeedles (juce::Graphics& g, juce::Rectangle<float> dial) const
+{
+    const auto vu = vuDialFor (dial);
 
-    needle (slowRms[0], numBars == 2 ? Theme::accent : Theme::text);
-    if (numBars == 2)
-        needle (slowRms[1], Theme::accent2);
+    // The needles stay inside the dial, whose pivot lies 4 pixels above its bottom.
+    FastPaint::within (g, dial.expanded (2.0f), [&] (juce::Graphics&)
+                       {
+        const auto needle = [&] (float level, juce::Colour colour)
+        {
+            g.setColour (colour);
+            g.drawLine ({vu.centre, vu.at (vuAngle (level - vuRef), vu.radius - 3.0f)}, 1.8f);
+        };
 
-    g.setColour (Theme::text);
-    g.fillEllipse (cx - 2.5f, cy - 2.5f, 5.0f, 5.0f);
+        needle (slowRms[0], numBars == 2 ? Theme::accent : Theme::text);
+        if (numBars == 2)
+            needle (slowRms[1], Theme::accent2);
+
+        g.setColour (Theme::text);
+        g.fillEllipse (vu.centre.x - 2.5f, vu.centre.y - 2.5f, 5.0f, 5.0f); });
 }
