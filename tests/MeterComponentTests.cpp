@@ -805,13 +805,14 @@ TEST_F (Meter, KeptPictureFollowsWhatItShows)
         return canvas;
     };
 
-    // Each step changes one thing that the kept picture of the panel shows:
-    // the picture painted over it then matches one drawn from scratch.
+    // Each step changes one thing that the kept pictures of the panel (and of
+    // the bars filled to the top) show: the picture painted from them then
+    // matches one drawn from scratch.
     const struct
     {
         const char* parameter;
         float value;
-    } steps[] {{"channelMode", 3.0f}, {"channelMode", 4.0f}, {"channelMode", 0.0f}, {"meterScale", 2.0f}, {"meterScale", 0.0f}, {"focus", 1.0f}, {"focus", 2.0f}, {"focus", 0.0f}};
+    } steps[] {{"channelMode", 3.0f}, {"channelMode", 4.0f}, {"channelMode", 0.0f}, {"meterScale", 2.0f}, {"meterScale", 0.0f}, {"focus", 1.0f}, {"focus", 2.0f}, {"focus", 0.0f}, {"staticColor", 1.0f}, {"staticColor", 0.0f}};
 
     for (const auto& step : steps)
     {

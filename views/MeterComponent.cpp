@@ -521,10 +521,7 @@ void MeterComponent::paint (juce::Graphics& g)
 {
     const auto layout = layoutFor ((float) getWidth(), (float) getHeight());
 
-    // The picture changes with the palette, the scale's offset, the bars
-    // shown (and the mono bar's label) and the focused band.
-    const LayerCache::Key key {(double) Theme::generation, (double) kOffset, (double) numBars, (double) barLabels[0][0], (double) focus};
-    staticLayer.paint (g, getWidth(), getHeight(), key, [this, &layout] (juce::Graphics& layer)
+    staticLayer.paint (g, getWidth(), getHeight(), layerKey(), [this, &layout] (juce::Graphics& layer)
                        { drawStaticLayer (layer, layout); });
 
     if (numBars == 2)
@@ -537,6 +534,13 @@ void MeterComponent::paint (juce::Graphics& g)
 
     if (layout.showVu)
         drawVuNeedles (g, layout.vuDial);
+}
+
+LayerCache::Key MeterComponent::layerKey() const
+{
+    // The pictures change with the palette, the scale's offset, the bars
+    // shown (and the mono bar's label), the focused band and the bar colours.
+    return {(double) Theme::generation, (double) kOffset, (double) numBars, (double) barLabels[0][0], (double) focus, useRamp ? 1.0 : 0.0};
 }
 
 void MeterComponent::drawStaticLayer (juce::Graphics& g, const Layout& layout) const
@@ -630,17 +634,37 @@ void MeterComponent::drawBarTracks (juce::Graphics& g, const Layout& l) const
     }
 }
 
-void MeterComponent::drawStereoBars (juce::Graphics& g, const Layout& l) const
+void MeterComponent::drawLitLayer (juce::Graphics& g, const Layout& l) const
+{
+    drawStaticLayer (g, l);
+
+    if (numBars == 2)
+    {
+        const auto bars = stereoBarsFor (l);
+        drawBarFill (g, bars.left, bars.left.getY(), Theme::text, false);
+        drawBarFill (g, bars.rms, bars.rms.getY(), Theme::accent, true);
+        drawBarFill (g, bars.right, bars.right.getY(), Theme::text, false);
+        drawBarFill (g, bars.mid, bars.mid.getY(), Theme::accent2, true);
+        drawBarFill (g, bars.side, bars.side.getY(), Theme::accent2, true);
+    }
+    else
+    {
+        const auto bar = monoBarFor (l);
+        drawBarFill (g, bar, bar.getY(), Theme::text, false);
+    }
+}
+
+void MeterComponent::drawStereoBars (juce::Graphics& g, const Layout& l)
 {
     const auto bars = stereoBarsFor (l);
     const auto peakColour = [this] (int i)
     { return clipLevel[i] > 0.0f ? Theme::red : Theme::text; };
 
-    drawLevelBar (g, bars.left, rmsDb[0], peakLine[0], peakColour (0), false);
-    drawLevelBar (g, bars.rms, vuLevel, vuHold, Theme::accent, true);
-    drawLevelBar (g, bars.right, rmsDb[1], peakLine[1], peakColour (1), false);
-    drawLevelBar (g, bars.mid, midRmsDb, midPeakDb, Theme::accent2, true);
-    drawLevelBar (g, bars.side, sideRmsDb, sidePeakDb, Theme::accent2, true);
+    drawLevelBar (g, l, bars.left, rmsDb[0], peakLine[0], peakColour (0), false);
+    drawLevelBar (g, l, bars.rms, vuLevel, vuHold, Theme::accent, true);
+    drawLevelBar (g, l, bars.right, rmsDb[1], peakLine[1], peakColour (1), false);
+    drawLevelBar (g, l, bars.mid, midRmsDb, midPeakDb, Theme::accent2, true);
+    drawLevelBar (g, l, bars.side, sideRmsDb, sidePeakDb, Theme::accent2, true);
 
     drawClipLamp (g, bars.left, l.top, 0);
     drawClipLamp (g, bars.right, l.top, 1);
@@ -652,10 +676,10 @@ void MeterComponent::drawStereoBars (juce::Graphics& g, const Layout& l) const
     drawMidSideValues (g, l, readouts.side, readouts.midSideSize, sidePeakDb, sideRmsDb);
 }
 
-void MeterComponent::drawMonoBar (juce::Graphics& g, const Layout& l) const
+void MeterComponent::drawMonoBar (juce::Graphics& g, const Layout& l)
 {
     const auto bar = monoBarFor (l);
-    drawLevelBar (g, bar, rmsDb[0], peakLine[0], clipLevel[0] > 0.0f ? Theme::red : Theme::text, false);
+    drawLevelBar (g, l, bar, rmsDb[0], peakLine[0], clipLevel[0] > 0.0f ? Theme::red : Theme::text, false);
     drawClipLamp (g, bar, l.top, 0);
     const auto readouts = monoReadoutsFor (l);
     drawChannelStats (g, l, readouts.left, readouts.channelSize, 0);
@@ -711,41 +735,63 @@ void MeterComponent::drawBarLabel (juce::Graphics& g, const Layout& l, juce::Rec
     drawText (g, text, l.labelRow.withX (bar.getCentreX() - 0.5f * boxWidth).withWidth (boxWidth), juce::Justification::centred);
 }
 
-void MeterComponent::drawLevelBar (juce::Graphics& g, juce::Rectangle<float> r, float level, float peak, juce::Colour colour, bool solid) const
+void MeterComponent::drawLevelBar (juce::Graphics& g, const Layout& l, juce::Rectangle<float> r, float level, float peak, juce::Colour colour, bool solid)
 {
-    // The peak line reaches a pixel above the bar's top.
-    FastPaint::within (g, r.expanded (0.0f, 1.0f), [&] (juce::Graphics&)
-                       {
-        if (!useRamp || solid)
-        {
-            g.setColour (solid ? colour.withAlpha ((juce::uint8) 153) : Theme::flatColour.withAlpha ((juce::uint8) 242));
-        }
-        else
-        {
-            const auto& ramp = barRamps[Theme::rampStyle >= 0 && Theme::rampStyle <= 3 ? (size_t) Theme::rampStyle : 0];
+    const float top = r.getY() + r.getHeight() * juce::jlimit (0.0f, 1.0f, -level / 60.0f);
+    const auto columns = r.getSmallestIntegerContainer();
 
-            juce::ColourGradient gradient {juce::Colour (ramp[0]), r.getX(), r.getBottom(), juce::Colour (ramp[4]), r.getX(), r.getY(), false};
-            gradient.addColour (0.25, juce::Colour (ramp[1]));
-            gradient.addColour (0.55, juce::Colour (ramp[2]));
-            gradient.addColour (0.8, juce::Colour (ramp[3]));
-            g.setGradientFill (gradient);
-        }
+    // Below its rounded top edge a fill has the rows of the bar filled to the
+    // top: those are copied from the kept picture, and only the edge is drawn.
+    const int litFrom = (int) std::ceil (top + 2.0f);
+    const int bottom = (int) std::ceil (r.getBottom());
 
-        const float top = r.getY() + r.getHeight() * juce::jlimit (0.0f, 1.0f, -level / 60.0f);
-        const float fill = std::max (0.0f, r.getBottom() - top);
-        g.fillRoundedRectangle (r.getX(), top, r.getWidth(), fill, 2.0f);
+    if (litFrom + 4 <= bottom)
+    {
+        litLayer.paint (g, getWidth(), getHeight(), layerKey(), columns.withTop (litFrom).withBottom (bottom), [this, &l] (juce::Graphics& layer)
+                        { drawLitLayer (layer, l); });
 
-        if (!solid && fill > 2.0f)
-        {
-            const float gloss = std::max (0.0f, 0.42f * r.getWidth());
-            g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha ((juce::uint8) 66), r.getX(), 0.0f,
-                                                     juce::Colours::white.withAlpha ((juce::uint8) 0), r.getX() + gloss, 0.0f, false));
-            g.fillRoundedRectangle (r.getX(), top, gloss, fill, 2.0f);
-        }
+        const juce::Graphics::ScopedSaveState saved (g);
+        if (g.reduceClipRegion (columns.withTop ((int) std::floor (top) - 1).withBottom (litFrom)))
+            drawBarFill (g, r, top, colour, solid);
+    }
+    else
+    {
+        FastPaint::within (g, r, [&] (juce::Graphics&)
+                           { drawBarFill (g, r, top, colour, solid); });
+    }
 
-        const float peakY = r.getY() + r.getHeight() * juce::jlimit (0.0f, 1.0f, -peak / 60.0f);
-        g.setColour (colour);
-        g.fillRect (juce::Rectangle<float> (r.getX(), peakY - 1.0f, r.getWidth(), 2.0f)); });
+    const float peakY = r.getY() + r.getHeight() * juce::jlimit (0.0f, 1.0f, -peak / 60.0f);
+    g.setColour (colour);
+    g.fillRect (juce::Rectangle<float> (r.getX(), peakY - 1.0f, r.getWidth(), 2.0f));
+}
+
+void MeterComponent::drawBarFill (juce::Graphics& g, juce::Rectangle<float> r, float top, juce::Colour colour, bool solid) const
+{
+    if (!useRamp || solid)
+    {
+        g.setColour (solid ? colour.withAlpha ((juce::uint8) 153) : Theme::flatColour.withAlpha ((juce::uint8) 242));
+    }
+    else
+    {
+        const auto& ramp = barRamps[Theme::rampStyle >= 0 && Theme::rampStyle <= 3 ? (size_t) Theme::rampStyle : 0];
+
+        juce::ColourGradient gradient {juce::Colour (ramp[0]), r.getX(), r.getBottom(), juce::Colour (ramp[4]), r.getX(), r.getY(), false};
+        gradient.addColour (0.25, juce::Colour (ramp[1]));
+        gradient.addColour (0.55, juce::Colour (ramp[2]));
+        gradient.addColour (0.8, juce::Colour (ramp[3]));
+        g.setGradientFill (gradient);
+    }
+
+    const float fill = std::max (0.0f, r.getBottom() - top);
+    g.fillRoundedRectangle (r.getX(), top, r.getWidth(), fill, 2.0f);
+
+    if (!solid && fill > 2.0f)
+    {
+        const float gloss = std::max (0.0f, 0.42f * r.getWidth());
+        g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha ((juce::uint8) 66), r.getX(), 0.0f,
+                                                 juce::Colours::white.withAlpha ((juce::uint8) 0), r.getX() + gloss, 0.0f, false));
+        g.fillRoundedRectangle (r.getX(), top, gloss, fill, 2.0f);
+    }
 }
 
 void MeterComponent::drawLufsRow (juce::Graphics& g, const juce::String& label, float value, juce::Rectangle<float> r, float target, bool showTarget) const

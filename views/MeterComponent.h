@@ -21,7 +21,9 @@
     levels, runs the bar ballistics ("meterSpeed" from fast 0 to slow 1),
     copies the published loudness readings and repaints. paint() only draws
     what refresh() left in the members: the moving parts (bars, numbers,
-    needles) over a kept picture of everything else.
+    needles) over a kept picture of everything else. The bars' fills are
+    copied, below their rounded top edges, from a kept picture of the panel
+    with every bar filled to the top.
 
     The view data is public so that the editor and tests can read what the
     panel shows.
@@ -126,8 +128,6 @@ public:
         for the loudness readout. */
     static juce::Rectangle<int> targetBoxBoundsFor (float width, float height) noexcept;
 
-    /** A level bar's fill and peak line, over its track. */
-    void drawLevelBar (juce::Graphics&, juce::Rectangle<float> r, float level, float peak, juce::Colour colour, bool solid) const;
     /** A loudness row: its label and track, then its level, value and target marker. */
     void drawLufsRow (juce::Graphics&, const juce::String& label, float value, juce::Rectangle<float> r, float target, bool showTarget) const;
 
@@ -167,8 +167,16 @@ private:
     void drawStaticLayer (juce::Graphics&, const Layout&) const;
     void drawScale (juce::Graphics&, const Layout&) const;
     void drawBarTracks (juce::Graphics&, const Layout&) const;
-    void drawStereoBars (juce::Graphics&, const Layout&) const;
-    void drawMonoBar (juce::Graphics&, const Layout&) const;
+    void drawStereoBars (juce::Graphics&, const Layout&);
+    void drawMonoBar (juce::Graphics&, const Layout&);
+    /** A level bar's fill and peak line, over its track. */
+    void drawLevelBar (juce::Graphics&, const Layout&, juce::Rectangle<float> r, float level, float peak, juce::Colour colour, bool solid);
+    /** A bar's fill from top down to its bottom, in its ramp or solid colour, with its gloss. */
+    void drawBarFill (juce::Graphics&, juce::Rectangle<float> r, float top, juce::Colour colour, bool solid) const;
+    /** The static layer with every bar filled to its top. */
+    void drawLitLayer (juce::Graphics&, const Layout&) const;
+    /** What the static layer depends on besides the size and scale. */
+    LayerCache::Key layerKey() const;
     void drawClipLamp (juce::Graphics&, juce::Rectangle<float> bar, float top, int channel) const;
     void drawChannelStats (juce::Graphics&, const Layout&, juce::Range<float> box, float size, int channel) const;
     void drawMidSideValues (juce::Graphics&, const Layout&, juce::Range<float> box, float size, float first, float second) const;
@@ -180,7 +188,7 @@ private:
     void drawVuFace (juce::Graphics&, juce::Rectangle<float> dial) const;
     void drawVuNeedles (juce::Graphics&, juce::Rectangle<float> dial) const;
 
-    LayerCache staticLayer;
+    LayerCache staticLayer, litLayer;
 
     std::atomic<float>& channelModeParam;
     std::atomic<float>& focusParam;
