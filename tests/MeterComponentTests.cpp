@@ -797,10 +797,13 @@ TEST_F (Meter, KeptPictureFollowsWhatItShows)
     Theme::applyPalette (Theme::paletteFor (0));
     playQuarterRateSine (4);
 
-    const auto render = [this]
+    // At display scales 1 and 2 (a step of each scale in turn).
+    int scale = 1;
+    const auto render = [this, &scale]
     {
-        juce::Image canvas (juce::Image::ARGB, 264, 588, true);
+        juce::Image canvas (juce::Image::ARGB, 264 * scale, 588 * scale, true);
         juce::Graphics g (canvas);
+        g.addTransform (juce::AffineTransform::scale ((float) scale));
         meter->paint (g);
         return canvas;
     };
@@ -816,6 +819,8 @@ TEST_F (Meter, KeptPictureFollowsWhatItShows)
 
     for (const auto& step : steps)
     {
+        scale = 3 - scale;
+
         // The picture as it was is kept...
         for (int paint = 0; paint < 3; ++paint)
             render();
@@ -829,6 +834,6 @@ TEST_F (Meter, KeptPictureFollowsWhatItShows)
             kept = render();
 
         Theme::applyPalette (Theme::paletteFor (0)); // the same palette, a new generation: drawn again
-        EXPECT_TRUE (referencepictures::alike (kept, render(), juce::String (step.parameter) + " " + juce::String (step.value)));
+        EXPECT_TRUE (referencepictures::alike (kept, render(), juce::String (step.parameter) + " " + juce::String (step.value) + " at scale " + juce::String (scale)));
     }
 }
