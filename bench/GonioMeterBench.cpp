@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -36,51 +36,50 @@ void fillRing (VarnelAudioProcessor& p)
     p.ring.write (left.data(), right.data(), n);
 }
 
-/** Microseconds per juce::Graphics::drawImageAt of an opaque picture of
-    w x h device pixels onto a canvas of that size: the baseline of every
-    paint figure, measured in the same run. */
-double copyMicroseconds (int w, int h)
+/** Microseconds of this thread's processor time: what a busy machine's other
+    work does not add to. */
+double threadMicroseconds()
 {
-    juce::Image picture (juce::Image::RGB, w, h, false);
-    picture.clear (picture.getBounds(), juce::Colours::darkslategrey);
-    juce::Image canvas (juce::Image::ARGB, w, h, true);
-    juce::Graphics g (canvas);
-
-    constexpr int copies = 200;
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < copies; ++i)
-    {
-        g.drawImageAt (picture, 0, 0);
-        benchmark::ClobberMemory();
-    }
-
-    return std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count() / copies;
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return 1.0e6 * (double) t.tv_sec + 1.0e-3 * (double) t.tv_nsec;
 }
 
 /** Paints the component on a canvas of its size at a display scale, as its
-    window would, and reports the paint's cost against the copy of a picture
-    of the same device size as "x_copy". */
+    window would, and reports the paint's cost against a juce::Graphics::drawImageAt
+    of an opaque picture of the same device size onto that canvas as "x_copy".
+    The copy is timed in the same iterations, so both see the same machine. */
 void paintAndCompare (benchmark::State& state, juce::Component& view, int scale)
 {
     const int w = view.getWidth() * scale, h = view.getHeight() * scale;
     juce::Image canvas (juce::Image::ARGB, w, h, true);
+    juce::Image picture (juce::Image::RGB, w, h, false);
+    picture.clear (picture.getBounds(), juce::Colours::darkslategrey);
 
-    double paintMicroseconds = 0.0;
+    double paintMicroseconds = 0.0, copyMicroseconds = 0.0;
     for (auto _ : state)
     {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadMicroseconds();
+        {
+            juce::Graphics g (canvas);
+            g.drawImageAt (picture, 0, 0);
+        }
+        benchmark::ClobberMemory();
+        const double copied = threadMicroseconds();
         {
             juce::Graphics g (canvas);
             g.addTransform (juce::AffineTransform::scale ((float) scale));
             view.paint (g);
         }
         benchmark::ClobberMemory();
-        paintMicroseconds += std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();
+        copyMicroseconds += copied - start;
+        paintMicroseconds += threadMicroseconds() - copied;
     }
 
-    const double copy = copyMicroseconds (w, h);
-    state.counters["copy_us"] = copy;
-    state.counters["x_copy"] = paintMicroseconds / (double) std::max<benchmark::IterationCount> (1, state.iterations()) / copy;
+    const auto iterations = (double) std::max<benchmark::IterationCount> (1, state.iterations());
+    state.counters["paint_us"] = paintMicroseconds / iterations;
+    state.counters["copy_us"] = copyMicroseconds / iterations;
+    state.counters["x_copy"] = paintMicroseconds / copyMicroseconds;
 }
 
 /** Goniometer refresh at 800 x 600; the argument is "gonioMode". */

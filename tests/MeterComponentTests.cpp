@@ -775,12 +775,65 @@ TEST_F (Meter, PicturesMatchTheReferences)
             for (int frame = 0; frame < 5; ++frame)
                 meter->refresh();
 
-            juce::Image canvas (juce::Image::ARGB, 264, 588, true);
+            // The first paint draws everything; the next ones copy the kept
+            // picture of what does not move.
+            for (int paint = 0; paint < 3; ++paint)
             {
-                juce::Graphics g (canvas);
-                meter->paint (g);
-            }
+                juce::Image canvas (juce::Image::ARGB, 264, 588, true);
+                {
+                    juce::Graphics g (canvas);
+                    meter->paint (g);
+                }
 
-            EXPECT_TRUE (referencepictures::matches (canvas, "meter-" + juce::String (mode == 0 ? "stereo" : "left") + "-theme" + juce::String (theme)));
+                EXPECT_TRUE (referencepictures::matches (canvas, "meter-" + juce::String (mode == 0 ? "stereo" : "left") + "-theme" + juce::String (theme)))
+                    << "paint " << paint;
+            }
         }
+}
+
+TEST_F (Meter, KeptPictureFollowsWhatItShows)
+{
+    meter->setSize (264, 588);
+    Theme::applyPalette (Theme::paletteFor (0));
+    playQuarterRateSine (4);
+
+    // At display scales 1 and 2 (a step of each scale in turn).
+    int scale = 1;
+    const auto render = [this, &scale]
+    {
+        juce::Image canvas (juce::Image::ARGB, 264 * scale, 588 * scale, true);
+        juce::Graphics g (canvas);
+        g.addTransform (juce::AffineTransform::scale ((float) scale));
+        meter->paint (g);
+        return canvas;
+    };
+
+    // Each step changes one thing that the kept pictures of the panel (and of
+    // the bars filled to the top) show: the picture painted from them then
+    // matches one drawn from scratch.
+    const struct
+    {
+        const char* parameter;
+        float value;
+    } steps[] {{"channelMode", 3.0f}, {"channelMode", 4.0f}, {"channelMode", 0.0f}, {"meterScale", 2.0f}, {"meterScale", 0.0f}, {"focus", 1.0f}, {"focus", 2.0f}, {"focus", 0.0f}, {"staticColor", 1.0f}, {"staticColor", 0.0f}};
+
+    for (const auto& step : steps)
+    {
+        scale = 3 - scale;
+
+        // The picture as it was is kept...
+        for (int paint = 0; paint < 3; ++paint)
+            render();
+
+        // ... and after the change, drawn again and kept.
+        set (step.parameter, step.value);
+        meter->refresh();
+
+        juce::Image kept;
+        for (int paint = 0; paint < 3; ++paint)
+            kept = render();
+
+        Theme::applyPalette (Theme::paletteFor (0)); // the same palette, a new generation: drawn again
+        EXPECT_TRUE (referencepictures::alike (kept, render(), juce::String (step.parameter) + " " + juce::String (step.value) + " at scale " + juce::String (scale)));
+    }
 }

@@ -123,6 +123,42 @@ TEST_F (PanelCacheTest, CopiesMatchDrawingForBothLooksAtEverySizeAndScale)
     }
 }
 
+TEST_F (PanelCacheTest, PartsOfALayerMatchTheLayerDrawnWithinThem)
+{
+    // Areas that land on whole device pixels at every scale here: a rounded
+    // corner, a block inside and one reaching beyond the layer.
+    const Placement placements[] {{1.0f, {7, 3}}, {1.5f, {6, 4}}, {2.0f, {5, 9}}};
+    const juce::Rectangle<int> areas[] {{0, 0, 30, 20}, {40, 100, 26, 150}, {250, 290, 30, 30}};
+    const auto drawPanel = [] (juce::Graphics& g)
+    { Theme::drawPanel (g, {0.0f, 0.0f, 264.0f, 300.0f}, "Levels"); };
+
+    for (const int look : {0, 3})
+    {
+        for (const auto& placement : placements)
+        {
+            Theme::applyPalette (Theme::paletteFor (look));
+            LayerCache cache;
+
+            for (const auto& area : areas)
+            {
+                const auto direct = render (264, 300, placement, [&] (juce::Graphics& g)
+                                            {
+                                                const juce::Graphics::ScopedSaveState saved (g);
+                                                if (g.reduceClipRegion (area))
+                                                    drawPanel (g); });
+
+                juce::Image kept;
+                for (int paint = 0; paint < 3; ++paint)
+                    kept = render (264, 300, placement, [&] (juce::Graphics& g)
+                                   { cache.paint (g, 264, 300, {}, area, drawPanel); });
+
+                EXPECT_LE (maxDifference (kept, direct), edgeRoundingFor (look))
+                    << "look " << look << ", " << area.toString() << " at scale " << placement.scale;
+            }
+        }
+    }
+}
+
 TEST_F (PanelCacheTest, WindowBackgroundCopiesAreExactForBothLooks)
 {
     for (const int look : {0, 3})

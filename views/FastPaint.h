@@ -9,7 +9,8 @@
     region, so a dot or a thin line on a tall canvas costs as much as the
     canvas has rows. fillPath() reduces the clip to the path's own bounds
     first; the table then covers only the rows the shape touches, and the
-    pixels come out the same.
+    pixels come out the same; within() does the same for whatever a callable
+    draws inside a known area.
 
     fadeAlphas() is Image::multiplyAllAlphas for the inked part of a
     premultiplied ARGB image, and it reports where ink is left so that the
@@ -17,13 +18,22 @@
 */
 namespace FastPaint
 {
-/** Graphics::fillPath with the clip reduced to the path's bounds. */
-inline void fillPath (juce::Graphics& g, const juce::Path& path)
+/** Calls draw (g) with the clip reduced to area, which must hold everything
+    that draw paints: its shapes then get edge tables of area's rows only. */
+template <typename Draw>
+void within (juce::Graphics& g, juce::Rectangle<float> area, Draw&& draw)
 {
     const juce::Graphics::ScopedSaveState saved (g);
 
-    if (g.reduceClipRegion (path.getBounds().getSmallestIntegerContainer().expanded (1)))
-        g.fillPath (path);
+    if (g.reduceClipRegion (area.getSmallestIntegerContainer().expanded (1)))
+        draw (g);
+}
+
+/** Graphics::fillPath with the clip reduced to the path's bounds. */
+inline void fillPath (juce::Graphics& g, const juce::Path& path)
+{
+    within (g, path.getBounds(), [&path] (juce::Graphics& clipped)
+            { clipped.fillPath (path); });
 }
 
 /** Multiplies the pixels of an ARGB image inside area by factor (0 ... 1)

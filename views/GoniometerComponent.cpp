@@ -306,6 +306,18 @@ void GoniometerComponent::drawDots()
     const float diameter = square ? 1.0f : dotSize, offset = square ? 0.0f : 0.5f * dotSize;
     stamps.prepare (diameter, square);
 
+    if (levelPixelsGeneration != Theme::generation)
+    {
+        for (size_t i = 0; i < levelPixels.size(); ++i)
+            levelPixels[i] = levelColour ((float) i / (float) (levelPixels.size() - 1), 217).getPixelARGB();
+
+        levelPixelsGeneration = Theme::generation;
+    }
+
+    const auto clipPixel = Theme::red.getPixelARGB();
+    const auto flatPixel = Theme::flatColour.withAlpha ((juce::uint8) 0xD9).getPixelARGB();
+    const float lastLevel = (float) (levelPixels.size() - 1);
+
     juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
     const bool polar = mode == 1;
     juce::Rectangle<int> drawn;
@@ -326,10 +338,11 @@ void GoniometerComponent::drawDots()
             if (p.magnitude < 1e-6f)
                 continue;
 
+            // At the sample's direction: side and mid over the magnitude are
+            // the sine and cosine of its angle.
             const float rho = normalise ? scale * p.magnitude : std::sqrt (std::min (p.magnitude, 1.0f));
-            const float theta = std::atan2 (p.side, p.mid);
-            const float reach = r0 * juce::jlimit (0.0f, 1.0f, rho);
-            dot = {cx + reach * std::sin (theta), cy - reach * std::cos (theta)};
+            const float reach = r0 * juce::jlimit (0.0f, 1.0f, rho) / p.magnitude;
+            dot = {cx + reach * p.side, cy - reach * p.mid};
         }
         else
         {
@@ -339,17 +352,27 @@ void GoniometerComponent::drawDots()
         }
 
         const float level = normalise ? scale * p.magnitude : p.magnitude;
-        const auto colour = clips (l, r, gain) ? Theme::red
-                            : colourByLevel    ? levelColour (juce::jlimit (0.0f, 1.0f, level), 217)
-                                               : Theme::flatColour.withAlpha ((juce::uint8) 0xD9);
+        const auto colour = clips (l, r, gain) ? clipPixel
+                            : colourByLevel    ? levelPixels[(size_t) juce::roundToInt (juce::jlimit (0.0f, 1.0f, level) * lastLevel)]
+                                               : flatPixel;
 
-        drawn = drawn.getUnion (stamps.blend (pixels, dot.x - offset, dot.y - offset, colour.getPixelARGB()));
+        drawn = drawn.getUnion (stamps.blend (pixels, dot.x - offset, dot.y - offset, colour));
     }
 
     ink = ink.getUnion (drawn);
 }
 
 void GoniometerComponent::drawCorrelationMeter (juce::Graphics& g, const Layout& l) const
+{
+    const float y = l.stripTop, k = l.stripHeight, yc = y + 0.5f * k;
+
+    // Everything lies in the strip's rows, or within the glow around its middle.
+    const auto rows = juce::Rectangle<float> (0.0f, y, (float) getWidth(), k).getUnion ({0.0f, yc - 7.0f, (float) getWidth(), 14.0f});
+    FastPaint::within (g, rows, [&] (juce::Graphics&)
+                       { drawCorrelationStrip (g, l); });
+}
+
+void GoniometerComponent::drawCorrelationStrip (juce::Graphics& g, const Layout& l) const
 {
     const float y = l.stripTop, k = l.stripHeight, yc = y + 0.5f * k;
     const float a = juce::jlimit (-1.0f, 1.0f, correlation);

@@ -91,9 +91,12 @@ private:
     /** Fades the image and draws this frame's dots into it. */
     void drawDots();
     void drawCorrelationMeter (juce::Graphics&, const Layout&) const;
+    void drawCorrelationStrip (juce::Graphics&, const Layout&) const;
 
     juce::Rectangle<int> ink; // holds every pixel of image that is not transparent
     DotStamps stamps;
+    std::array<juce::PixelARGB, 1024> levelPixels; // the dot colours of levels 0 ... 1, for a palette
+    int levelPixelsGeneration = -1;
     LayerCache background; // the panel and the guides
 
     std::atomic<float>& gainParam;

@@ -22,12 +22,12 @@
     rotation, and for contexts other than JUCE's software renderer, whose
     mapping cannot be read, the picture is drawn directly instead.
 
-    At a scale of 1 the copy is split: the largest block of rows that are
-    opaque over the same span is copied from an opaque (RGB) version of the
-    picture, which is much cheaper than blending, and only the rest, such as
-    rounded corners, is blended. Both give the same pixels. At other scales
-    the picture is copied whole, from the opaque version when it is opaque
-    throughout.
+    At a scale of 1, or another power of two, the copy is split: the largest
+    block of rows that are opaque over the same span is copied from an opaque
+    (RGB) version of the picture, which is much cheaper than blending, and
+    only the rest, such as rounded corners, is blended. Both give the same
+    pixels. At other scales the picture is copied whole, from the opaque
+    version when it is opaque throughout.
 
     Message thread only.
 */
@@ -46,10 +46,30 @@ public:
     template <typename Draw>
     void paint (juce::Graphics& g, int width, int height, const Key& key, Draw&& draw)
     {
+        paint (g, width, height, key, {0, 0, width, height}, std::forward<Draw> (draw));
+    }
+
+    /**
+        Draws only the part of the layer inside area (in logical pixels), as
+        the call above would with the clip reduced to area, but copying just
+        that part of the kept picture. At a device scale that is not a whole
+        number the copy may reach up to a device pixel beyond area.
+    */
+    template <typename Draw>
+    void paint (juce::Graphics& g, int width, int height, const Key& key, juce::Rectangle<int> area, Draw&& draw)
+    {
+        const bool whole = area == juce::Rectangle<int> (width, height);
+        const auto drawDirectly = [&]
+        {
+            const juce::Graphics::ScopedSaveState saved (g);
+            if (whole || g.reduceClipRegion (area))
+                draw (g);
+        };
+
         const auto deviceScale = wholePixelScale (g);
         if (!deviceScale)
         {
-            draw (g);
+            drawDirectly();
             return;
         }
 
@@ -66,7 +86,7 @@ public:
             // drawn directly: it is kept once it holds still for two paints.
             if (!(wanted == previous))
             {
-                draw (g);
+                drawDirectly();
                 return;
             }
 
@@ -81,16 +101,36 @@ public:
             splitOpaque();
         }
 
-        if (scale == 1.0f)
+        // At a scale that is a power of two (1 included) every piece lands
+        // exactly on the device pixels.
+        if (int exponent = 0; std::frexp (scale, &exponent) == 0.5f)
         {
+            const auto device = whole ? image.getBounds() : (area.toFloat() * scale).getSmallestIntegerContainer();
+
             for (const auto& piece : pieces)
-                g.drawImageAt (piece.image, piece.x, piece.y);
+            {
+                const auto bounds = piece.image.getBounds() + juce::Point<int> (piece.x, piece.y);
+                const auto part = device.getIntersection (bounds);
+                if (part.isEmpty())
+                    continue;
+
+                const auto source = part == bounds ? piece.image : piece.image.getClippedImage (part - bounds.getPosition());
+                g.drawImageTransformed (source, juce::AffineTransform::translation ((float) part.getX(), (float) part.getY()).scaled (1.0f / scale));
+            }
         }
         else
         {
             // Drawn whole, at the origin, the picture lands exactly on the device pixels.
-            const auto& whole = pieces.size() == 1 ? pieces.front().image : image;
-            g.drawImageTransformed (whole, juce::AffineTransform::scale (1.0f / scale));
+            const auto& picture = pieces.size() == 1 ? pieces.front().image : image;
+            if (whole)
+            {
+                g.drawImageTransformed (picture, juce::AffineTransform::scale (1.0f / scale));
+            }
+            else if (const auto part = (area.toFloat() * scale).getSmallestIntegerContainer().getIntersection (picture.getBounds()); !part.isEmpty())
+            {
+                g.drawImageTransformed (picture.getClippedImage (part),
+                                        juce::AffineTransform::translation ((float) part.getX(), (float) part.getY()).scaled (1.0f / scale));
+            }
         }
     }
 

@@ -1,6 +1,7 @@
 #include "MeterComponent.h"
 
 #include "ColorMap.h"
+#include "FastPaint.h"
 #include "FocusBands.h"
 #include "RingReader.h"
 #include "../style/Fonts.h"
@@ -65,6 +66,42 @@ juce::Range<float> around (float centre, float a, float b)
 {
     const float half = std::max (0.0f, std::min (centre - a, b - centre));
     return {centre - half, centre + half};
+}
+
+/** The labels of the loudness statistics, in reading order. */
+const char* const statLabels[] {"TP", "LRA", "PLR", "PSR", "Mx", "Sx"};
+
+/** The parts of a loudness row: its label, level track and value. */
+struct LufsRow
+{
+    juce::Rectangle<float> label, track, value;
+};
+
+LufsRow lufsRowFor (juce::Rectangle<float> r)
+{
+    const float labelWidth = std::min (r.getWidth(), 20.0f);
+    const float valueWidth = std::min (r.getWidth() - labelWidth, 54.0f);
+    return {r.withWidth (labelWidth),
+            {r.getX() + labelWidth + 2.0f, r.getY() + 5.0f, std::max (0.0f, r.getWidth() - labelWidth - valueWidth - 4.0f), std::max (0.0f, r.getHeight() - 10.0f)},
+            {r.getRight() - valueWidth, r.getY(), valueWidth, r.getHeight()}};
+}
+
+/** The VU meter's pivot and scale radius in its dial box. */
+struct VuDial
+{
+    juce::Point<float> centre;
+    float radius;
+
+    /** The point at an angle clockwise from vertical and a distance from the pivot. */
+    juce::Point<float> at (float theta, float rho) const noexcept
+    {
+        return {centre.x + rho * std::sin (theta), centre.y - rho * std::cos (theta)};
+    }
+};
+
+VuDial vuDialFor (juce::Rectangle<float> dial) noexcept
+{
+    return {{dial.getCentreX(), dial.getBottom() - 4.0f}, 0.94f * dial.getHeight()};
 }
 
 /** The level bars' colour stops, bottom to top, of each ramp style. */
@@ -298,9 +335,8 @@ MeterComponent::LoudnessLayout MeterComponent::loudnessLayoutFor (const Layout& 
 
     // Labels in a column as wide as the widest of them; the values, right
     // aligned, in one size that fits the widest reading of each column.
-    const juce::StringArray labels {"TP", "LRA", "PLR", "PSR", "Mx", "Sx"};
     float labelWidth = 0.0f;
-    for (const auto& label : labels)
+    for (const auto* label : statLabels)
         labelWidth = std::max (labelWidth, Fonts::sans (11.5f).getStringWidthFloat (label) + 2.0f * textGap);
 
     for (size_t row = 0; row < 3; ++row)
@@ -483,8 +519,34 @@ void MeterComponent::advanceBallistics (int i)
 //==============================================================================
 void MeterComponent::paint (juce::Graphics& g)
 {
+    const auto layout = layoutFor ((float) getWidth(), (float) getHeight());
+
+    staticLayer.paint (g, getWidth(), getHeight(), layerKey(), [this, &layout] (juce::Graphics& layer)
+                       { drawStaticLayer (layer, layout); });
+
+    if (numBars == 2)
+        drawStereoBars (g, layout);
+    else
+        drawMonoBar (g, layout);
+
+    if (layout.showLoudness)
+        drawLoudness (g, layout);
+
+    if (layout.showVu)
+        drawVuNeedles (g, layout.vuDial);
+}
+
+LayerCache::Key MeterComponent::layerKey() const
+{
+    // The pictures change with the palette, the scale's offset, the bars
+    // shown (and the mono bar's label), the focused band and the bar colours.
+    return {(double) Theme::generation, (double) kOffset, (double) numBars, (double) barLabels[0][0], (double) focus, useRamp ? 1.0 : 0.0};
+}
+
+void MeterComponent::drawStaticLayer (juce::Graphics& g, const Layout& layout) const
+{
     const float w = (float) getWidth(), h = (float) getHeight();
-    panel.draw (g, getWidth(), getHeight(), "Levels");
+    Theme::drawPanel (g, {0.0f, 0.0f, w, h}, "Levels");
 
     if (focus >= 1 && focus <= 3)
     {
@@ -494,7 +556,6 @@ void MeterComponent::paint (juce::Graphics& g)
         drawText (g, bandNames[focus - 1], {64.0f, 8.0f, std::max (0.0f, w - 76.0f), std::min (16.0f, std::max (0.0f, h - 16.0f))}, juce::Justification::topLeft);
     }
 
-    const auto layout = layoutFor (w, h);
     drawScale (g, layout);
 
     g.setColour (Theme::textDim);
@@ -507,16 +568,13 @@ void MeterComponent::paint (juce::Graphics& g)
     rowLabel ("RMS", layout.rmsRow);
     rowLabel ("DYN", layout.dynRow);
 
-    if (numBars == 2)
-        drawStereoBars (g, layout);
-    else
-        drawMonoBar (g, layout);
+    drawBarTracks (g, layout);
 
     if (layout.showLoudness)
-        drawLoudness (g, layout);
+        drawLoudnessFrame (g, layout);
 
     if (layout.showVu)
-        drawVu (g, layout.vuDial);
+        drawVuFace (g, layout.vuDial);
 }
 
 void MeterComponent::drawScale (juce::Graphics& g, const Layout& l) const
@@ -547,17 +605,66 @@ void MeterComponent::drawScale (juce::Graphics& g, const Layout& l) const
     }
 }
 
-void MeterComponent::drawStereoBars (juce::Graphics& g, const Layout& l) const
+void MeterComponent::drawBarTracks (juce::Graphics& g, const Layout& l) const
+{
+    const auto track = [&g] (juce::Rectangle<float> r)
+    {
+        g.setColour (Theme::rampStyle == 3 ? juce::Colour (0xFF1C1E21) : Theme::background.brighter (0.04f));
+        g.fillRoundedRectangle (r, 2.0f);
+    };
+
+    if (numBars == 2)
+    {
+        const auto bars = stereoBarsFor (l);
+        for (const auto& bar : {bars.left, bars.rms, bars.right, bars.mid, bars.side})
+            track (bar);
+
+        const float small = stereoReadoutsFor (l).smallLabelSize;
+        drawBarLabel (g, l, bars.left, "L", 13.0f, true);
+        drawBarLabel (g, l, bars.rms, "RMS", small, false);
+        drawBarLabel (g, l, bars.right, "R", 13.0f, true);
+        drawBarLabel (g, l, bars.mid, "M", small, false);
+        drawBarLabel (g, l, bars.side, "S", small, false);
+    }
+    else
+    {
+        const auto bar = monoBarFor (l);
+        track (bar);
+        drawBarLabel (g, l, bar, barLabels[0], 13.0f, true);
+    }
+}
+
+void MeterComponent::drawLitLayer (juce::Graphics& g, const Layout& l) const
+{
+    drawStaticLayer (g, l);
+
+    if (numBars == 2)
+    {
+        const auto bars = stereoBarsFor (l);
+        drawBarFill (g, bars.left, bars.left.getY(), Theme::text, false);
+        drawBarFill (g, bars.rms, bars.rms.getY(), Theme::accent, true);
+        drawBarFill (g, bars.right, bars.right.getY(), Theme::text, false);
+        drawBarFill (g, bars.mid, bars.mid.getY(), Theme::accent2, true);
+        drawBarFill (g, bars.side, bars.side.getY(), Theme::accent2, true);
+    }
+    else
+    {
+        const auto bar = monoBarFor (l);
+        drawBarFill (g, bar, bar.getY(), Theme::text, false);
+    }
+}
+
+void MeterComponent::drawStereoBars (juce::Graphics& g, const Layout& l)
 {
     const auto bars = stereoBarsFor (l);
     const auto peakColour = [this] (int i)
     { return clipLevel[i] > 0.0f ? Theme::red : Theme::text; };
 
-    drawLevelBar (g, bars.left, rmsDb[0], peakLine[0], peakColour (0), false);
-    drawLevelBar (g, bars.rms, vuLevel, vuHold, Theme::accent, true);
-    drawLevelBar (g, bars.right, rmsDb[1], peakLine[1], peakColour (1), false);
-    drawLevelBar (g, bars.mid, midRmsDb, midPeakDb, Theme::accent2, true);
-    drawLevelBar (g, bars.side, sideRmsDb, sidePeakDb, Theme::accent2, true);
+    drawLevelBar (g, l, bars.left, rmsDb[0], peakLine[0], peakColour (0), false);
+    drawLevelBar (g, l, bars.rms, vuLevel, vuHold, Theme::accent, true);
+    drawLevelBar (g, l, bars.right, rmsDb[1], peakLine[1], peakColour (1), false);
+    drawLevelBar (g, l, bars.mid, midRmsDb, midPeakDb, Theme::accent2, true);
+    drawLevelBar (g, l, bars.side, sideRmsDb, sidePeakDb, Theme::accent2, true);
 
     drawClipLamp (g, bars.left, l.top, 0);
     drawClipLamp (g, bars.right, l.top, 1);
@@ -567,36 +674,31 @@ void MeterComponent::drawStereoBars (juce::Graphics& g, const Layout& l) const
     drawChannelStats (g, l, readouts.right, readouts.channelSize, 1);
     drawMidSideValues (g, l, readouts.mid, readouts.midSideSize, midPeakDb, midRmsDb);
     drawMidSideValues (g, l, readouts.side, readouts.midSideSize, sidePeakDb, sideRmsDb);
-
-    drawBarLabel (g, l, bars.left, "L", 13.0f, true);
-    drawBarLabel (g, l, bars.rms, "RMS", readouts.smallLabelSize, false);
-    drawBarLabel (g, l, bars.right, "R", 13.0f, true);
-    drawBarLabel (g, l, bars.mid, "M", readouts.smallLabelSize, false);
-    drawBarLabel (g, l, bars.side, "S", readouts.smallLabelSize, false);
 }
 
-void MeterComponent::drawMonoBar (juce::Graphics& g, const Layout& l) const
+void MeterComponent::drawMonoBar (juce::Graphics& g, const Layout& l)
 {
     const auto bar = monoBarFor (l);
-    drawLevelBar (g, bar, rmsDb[0], peakLine[0], clipLevel[0] > 0.0f ? Theme::red : Theme::text, false);
+    drawLevelBar (g, l, bar, rmsDb[0], peakLine[0], clipLevel[0] > 0.0f ? Theme::red : Theme::text, false);
     drawClipLamp (g, bar, l.top, 0);
     const auto readouts = monoReadoutsFor (l);
     drawChannelStats (g, l, readouts.left, readouts.channelSize, 0);
-    drawBarLabel (g, l, bar, barLabels[0], 13.0f, true);
 }
 
 void MeterComponent::drawClipLamp (juce::Graphics& g, juce::Rectangle<float> bar, float top, int channel) const
 {
-    if (clipLevel[channel] > 0.0f)
-    {
-        g.setColour (Theme::red);
-        g.fillRoundedRectangle (bar.getX(), top, bar.getWidth(), 10.0f, 2.0f);
-    }
-    else
-    {
-        g.setColour (Theme::gridBright.withAlpha ((juce::uint8) 115));
-        g.drawRoundedRectangle (bar.getX() + 0.5f, top + 0.5f, std::max (0.0f, bar.getWidth() - 1.0f), 9.0f, 2.0f, 1.0f);
-    }
+    FastPaint::within (g, {bar.getX(), top, bar.getWidth(), 10.0f}, [&] (juce::Graphics&)
+                       {
+        if (clipLevel[channel] > 0.0f)
+        {
+            g.setColour (Theme::red);
+            g.fillRoundedRectangle (bar.getX(), top, bar.getWidth(), 10.0f, 2.0f);
+        }
+        else
+        {
+            g.setColour (Theme::gridBright.withAlpha ((juce::uint8) 115));
+            g.drawRoundedRectangle (bar.getX() + 0.5f, top + 0.5f, std::max (0.0f, bar.getWidth() - 1.0f), 9.0f, 2.0f, 1.0f);
+        } });
 }
 
 void MeterComponent::drawChannelStats (juce::Graphics& g, const Layout& l, juce::Range<float> x, float size, int i) const
@@ -633,11 +735,38 @@ void MeterComponent::drawBarLabel (juce::Graphics& g, const Layout& l, juce::Rec
     drawText (g, text, l.labelRow.withX (bar.getCentreX() - 0.5f * boxWidth).withWidth (boxWidth), juce::Justification::centred);
 }
 
-void MeterComponent::drawLevelBar (juce::Graphics& g, juce::Rectangle<float> r, float level, float peak, juce::Colour colour, bool solid) const
+void MeterComponent::drawLevelBar (juce::Graphics& g, const Layout& l, juce::Rectangle<float> r, float level, float peak, juce::Colour colour, bool solid)
 {
-    g.setColour (Theme::rampStyle == 3 ? juce::Colour (0xFF1C1E21) : Theme::background.brighter (0.04f));
-    g.fillRoundedRectangle (r, 2.0f);
+    const float top = r.getY() + r.getHeight() * juce::jlimit (0.0f, 1.0f, -level / 60.0f);
+    const auto columns = r.getSmallestIntegerContainer();
 
+    // Below its rounded top edge a fill has the rows of the bar filled to the
+    // top: those are copied from the kept picture, and only the edge is drawn.
+    const int litFrom = (int) std::ceil (top + 2.0f);
+    const int bottom = (int) std::ceil (r.getBottom());
+
+    if (litFrom + 4 <= bottom)
+    {
+        litLayer.paint (g, getWidth(), getHeight(), layerKey(), columns.withTop (litFrom).withBottom (bottom), [this, &l] (juce::Graphics& layer)
+                        { drawLitLayer (layer, l); });
+
+        const juce::Graphics::ScopedSaveState saved (g);
+        if (g.reduceClipRegion (columns.withTop ((int) std::floor (top) - 1).withBottom (litFrom)))
+            drawBarFill (g, r, top, colour, solid);
+    }
+    else
+    {
+        FastPaint::within (g, r, [&] (juce::Graphics&)
+                           { drawBarFill (g, r, top, colour, solid); });
+    }
+
+    const float peakY = r.getY() + r.getHeight() * juce::jlimit (0.0f, 1.0f, -peak / 60.0f);
+    g.setColour (colour);
+    g.fillRect (juce::Rectangle<float> (r.getX(), peakY - 1.0f, r.getWidth(), 2.0f));
+}
+
+void MeterComponent::drawBarFill (juce::Graphics& g, juce::Rectangle<float> r, float top, juce::Colour colour, bool solid) const
+{
     if (!useRamp || solid)
     {
         g.setColour (solid ? colour.withAlpha ((juce::uint8) 153) : Theme::flatColour.withAlpha ((juce::uint8) 242));
@@ -653,7 +782,6 @@ void MeterComponent::drawLevelBar (juce::Graphics& g, juce::Rectangle<float> r, 
         g.setGradientFill (gradient);
     }
 
-    const float top = r.getY() + r.getHeight() * juce::jlimit (0.0f, 1.0f, -level / 60.0f);
     const float fill = std::max (0.0f, r.getBottom() - top);
     g.fillRoundedRectangle (r.getX(), top, r.getWidth(), fill, 2.0f);
 
@@ -664,25 +792,29 @@ void MeterComponent::drawLevelBar (juce::Graphics& g, juce::Rectangle<float> r, 
                                                  juce::Colours::white.withAlpha ((juce::uint8) 0), r.getX() + gloss, 0.0f, false));
         g.fillRoundedRectangle (r.getX(), top, gloss, fill, 2.0f);
     }
-
-    const float peakY = r.getY() + r.getHeight() * juce::jlimit (0.0f, 1.0f, -peak / 60.0f);
-    g.setColour (colour);
-    g.fillRect (juce::Rectangle<float> (r.getX(), peakY - 1.0f, r.getWidth(), 2.0f));
 }
 
 void MeterComponent::drawLufsRow (juce::Graphics& g, const juce::String& label, float value, juce::Rectangle<float> r, float target, bool showTarget) const
 {
-    const float labelWidth = std::min (r.getWidth(), 20.0f);
+    drawLufsTrack (g, label, r);
+    drawLufsLevel (g, value, r, target, showTarget);
+}
+
+void MeterComponent::drawLufsTrack (juce::Graphics& g, const juce::String& label, juce::Rectangle<float> r) const
+{
+    const auto boxes = lufsRowFor (r);
     g.setColour (Theme::textDim);
     g.setFont (Fonts::sans (15.0f, true));
-    drawText (g, label, r.withWidth (labelWidth), juce::Justification::centredLeft);
+    drawText (g, label, boxes.label, juce::Justification::centredLeft);
 
-    const float valueWidth = std::min (r.getWidth() - labelWidth, 54.0f);
-    const juce::Rectangle<float> track (r.getX() + labelWidth + 2.0f, r.getY() + 5.0f,
-                                        std::max (0.0f, r.getWidth() - labelWidth - valueWidth - 4.0f), std::max (0.0f, r.getHeight() - 10.0f));
     g.setColour (Theme::rampStyle == 3 ? juce::Colour (0xFF1D1F22) : Theme::background.brighter (0.05f));
-    g.fillRoundedRectangle (track, 2.0f);
+    g.fillRoundedRectangle (boxes.track, 2.0f);
+}
 
+void MeterComponent::drawLufsLevel (juce::Graphics& g, float value, juce::Rectangle<float> r, float target, bool showTarget) const
+{
+    const auto boxes = lufsRowFor (r);
+    const auto& track = boxes.track;
     const bool present = value > -100.0f;
     const bool over = target < 0.0f && value > target && present;
 
@@ -692,7 +824,8 @@ void MeterComponent::drawLufsRow (juce::Graphics& g, const juce::String& label, 
         {
             g.setColour (over ? Theme::red : useRamp ? ColorMap::spectro (n, 0)
                                                      : Theme::flatColour.withAlpha (1.0f));
-            g.fillRoundedRectangle (track.withWidth (n * track.getWidth()), 2.0f);
+            FastPaint::within (g, track, [&] (juce::Graphics&)
+                               { g.fillRoundedRectangle (track.withWidth (n * track.getWidth()), 2.0f); });
         }
     }
 
@@ -714,26 +847,13 @@ void MeterComponent::drawLufsRow (juce::Graphics& g, const juce::String& label, 
 
     g.setColour (over ? Theme::red : Theme::text);
     g.setFont (Fonts::mono (15.0f));
-    drawText (g, readingText (value, -100.0f), {r.getRight() - valueWidth, r.getY(), valueWidth, r.getHeight()}, juce::Justification::centredRight);
+    drawText (g, readingText (value, -100.0f), boxes.value, juce::Justification::centredRight);
 }
 
-void MeterComponent::drawStat (juce::Graphics& g, const juce::String& label, const juce::String& value, juce::Colour colour,
-                               juce::Rectangle<float> labelBox, juce::Rectangle<float> valueBox, float valueSize) const
-{
-    g.setColour (Theme::textDim);
-    g.setFont (Fonts::sans (11.5f));
-    drawText (g, label, labelBox, juce::Justification::centredLeft);
-
-    g.setColour (colour);
-    g.setFont (Fonts::mono (valueSize));
-    drawText (g, value, valueBox, juce::Justification::centredRight);
-}
-
-void MeterComponent::drawLoudness (juce::Graphics& g, const Layout& l) const
+void MeterComponent::drawLoudnessFrame (juce::Graphics& g, const Layout& l) const
 {
     const auto r = loudnessLayoutFor (l);
     const float lx = l.loudness.getX(), rx = l.loudness.getRight();
-    const float target = targetFor ((int) targetParam.load());
 
     g.setColour (Theme::gridBright);
     drawRowLine (g, l.loudness.getY(), lx, rx);
@@ -745,69 +865,92 @@ void MeterComponent::drawLoudness (juce::Graphics& g, const Layout& l) const
     g.setFont (Fonts::sans (8.5f));
     drawText (g, "BS.1770-4", r.caption, juce::Justification::centredLeft);
 
-    drawLufsRow (g, "M", momentary, r.rows[0], target, false);
-    drawLufsRow (g, "S", shortTerm, r.rows[1], target, false);
-    drawLufsRow (g, "I", integrated, r.rows[2], target, true);
+    drawLufsTrack (g, "M", r.rows[0]);
+    drawLufsTrack (g, "S", r.rows[1]);
+    drawLufsTrack (g, "I", r.rows[2]);
 
     g.setColour (Theme::grid);
     drawRowLine (g, r.rows[2].getBottom() + 4.0f, lx, rx);
 
-    const struct
-    {
-        juce::String label, value;
-        juce::Colour colour;
-    } stats[] {
-        {"TP", readingText (truePeakDb, -100.0f, r.shortTruePeakUnit ? " dB" : " dBTP"), truePeakDb > -1.0f ? Theme::red : Theme::text},
-        {"LRA", juce::String (loudnessRange, 1) + " LU", Theme::accent},
-        {"PLR", readingText (ratioOf (truePeakDb, integrated), -999.0f), Theme::accent2},
-        {"PSR", readingText (ratioOf (truePeakDb, shortTerm), -999.0f), Theme::accent2},
-        {"Mx", readingText (maxMomentary, -99.0f), Theme::textDim},
-        {"Sx", readingText (maxShortTerm, -99.0f), Theme::textDim},
-    };
-
+    g.setColour (Theme::textDim);
+    g.setFont (Fonts::sans (11.5f));
     for (size_t i = 0; i < r.labels.size(); ++i)
-        drawStat (g, stats[i].label, stats[i].value, stats[i].colour, r.labels[i], r.values[i], r.valueSize);
+        drawText (g, statLabels[i], r.labels[i], juce::Justification::centredLeft);
 }
 
-void MeterComponent::drawVu (juce::Graphics& g, juce::Rectangle<float> dial) const
+void MeterComponent::drawLoudness (juce::Graphics& g, const Layout& l) const
 {
-    const float cx = dial.getCentreX(), cy = dial.getBottom() - 4.0f;
-    const float radius = 0.94f * dial.getHeight();
+    const auto r = loudnessLayoutFor (l);
+    const float target = targetFor ((int) targetParam.load());
 
-    const auto pointAt = [cx, cy] (float theta, float rho)
-    { return juce::Point<float> (cx + rho * std::sin (theta), cy - rho * std::cos (theta)); };
-    const auto tick = [&] (float vu, juce::Colour colour, float thickness)
+    drawLufsLevel (g, momentary, r.rows[0], target, false);
+    drawLufsLevel (g, shortTerm, r.rows[1], target, false);
+    drawLufsLevel (g, integrated, r.rows[2], target, true);
+
+    const struct
     {
-        const float theta = vuAngle (vu);
-        g.setColour (colour);
-        g.drawLine ({pointAt (theta, radius - 6.0f), pointAt (theta, radius)}, thickness);
+        juce::String value;
+        juce::Colour colour;
+    } stats[] {
+        {readingText (truePeakDb, -100.0f, r.shortTruePeakUnit ? " dB" : " dBTP"), truePeakDb > -1.0f ? Theme::red : Theme::text},
+        {juce::String (loudnessRange, 1) + " LU", Theme::accent},
+        {readingText (ratioOf (truePeakDb, integrated), -999.0f), Theme::accent2},
+        {readingText (ratioOf (truePeakDb, shortTerm), -999.0f), Theme::accent2},
+        {readingText (maxMomentary, -99.0f), Theme::textDim},
+        {readingText (maxShortTerm, -99.0f), Theme::textDim},
     };
 
-    for (const float vu : {-20.0f, -10.0f, -7.0f, -5.0f, -3.0f})
-        tick (vu, Theme::textDim, 1.0f);
+    g.setFont (Fonts::mono (r.valueSize));
+    for (size_t i = 0; i < r.values.size(); ++i)
+    {
+        g.setColour (stats[i].colour);
+        drawText (g, stats[i].value, r.values[i], juce::Justification::centredRight);
+    }
+}
+
+void MeterComponent::drawVuFace (juce::Graphics& g, juce::Rectangle<float> dial) const
+{
+    const auto vu = vuDialFor (dial);
+    const auto tick = [&] (float level, juce::Colour colour, float thickness)
+    {
+        const float theta = vuAngle (level);
+        g.setColour (colour);
+        g.drawLine ({vu.at (theta, vu.radius - 6.0f), vu.at (theta, vu.radius)}, thickness);
+    };
+
+    for (const float level : {-20.0f, -10.0f, -7.0f, -5.0f, -3.0f})
+        tick (level, Theme::textDim, 1.0f);
 
     tick (0.0f, Theme::red, 1.8f);
     tick (3.0f, Theme::red, 1.0f);
 
     juce::Path arc;
-    arc.addCentredArc (cx, cy, radius, radius, 0.0f, vuAngle (-20.0f), vuAngle (3.0f), true);
+    arc.addCentredArc (vu.centre.x, vu.centre.y, vu.radius, vu.radius, 0.0f, vuAngle (-20.0f), vuAngle (3.0f), true);
     g.setColour (Theme::gridBright);
     g.strokePath (arc, juce::PathStrokeType (1.0f));
 
     g.setColour (Theme::textDim);
     g.setFont (Fonts::sans (8.5f, true));
     drawText (g, "VU", {dial.getX() + 3.0f, dial.getY() + 1.0f, 24.0f, 11.0f}, juce::Justification::centredLeft);
+}
 
-    const auto needle = [&] (float level, juce::Colour colour)
-    {
-        g.setColour (colour);
-        g.drawLine ({{cx, cy}, pointAt (vuAngle (level - vuRef), radius - 3.0f)}, 1.8f);
-    };
+void MeterComponent::drawVuNeedles (juce::Graphics& g, juce::Rectangle<float> dial) const
+{
+    const auto vu = vuDialFor (dial);
 
-    needle (slowRms[0], numBars == 2 ? Theme::accent : Theme::text);
-    if (numBars == 2)
-        needle (slowRms[1], Theme::accent2);
+    // The needles stay inside the dial, whose pivot lies 4 pixels above its bottom.
+    FastPaint::within (g, dial.expanded (2.0f), [&] (juce::Graphics&)
+                       {
+        const auto needle = [&] (float level, juce::Colour colour)
+        {
+            g.setColour (colour);
+            g.drawLine ({vu.centre, vu.at (vuAngle (level - vuRef), vu.radius - 3.0f)}, 1.8f);
+        };
 
-    g.setColour (Theme::text);
-    g.fillEllipse (cx - 2.5f, cy - 2.5f, 5.0f, 5.0f);
+        needle (slowRms[0], numBars == 2 ? Theme::accent : Theme::text);
+        if (numBars == 2)
+            needle (slowRms[1], Theme::accent2);
+
+        g.setColour (Theme::text);
+        g.fillEllipse (vu.centre.x - 2.5f, vu.centre.y - 2.5f, 5.0f, 5.0f); });
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "../engine/PluginProcessor.h"
-#include "PanelCache.h"
+#include "LayerCache.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -20,7 +20,10 @@
     newest samples, narrows them to the focused band, measures RMS and peak
     levels, runs the bar ballistics ("meterSpeed" from fast 0 to slow 1),
     copies the published loudness readings and repaints. paint() only draws
-    what refresh() left in the members.
+    what refresh() left in the members: the moving parts (bars, numbers,
+    needles) over a kept picture of everything else. The bars' fills are
+    copied, below their rounded top edges, from a kept picture of the panel
+    with every bar filled to the top.
 
     The view data is public so that the editor and tests can read what the
     panel shows.
@@ -125,10 +128,8 @@ public:
         for the loudness readout. */
     static juce::Rectangle<int> targetBoxBoundsFor (float width, float height) noexcept;
 
-    void drawLevelBar (juce::Graphics&, juce::Rectangle<float> r, float level, float peak, juce::Colour colour, bool solid) const;
+    /** A loudness row: its label and track, then its level, value and target marker. */
     void drawLufsRow (juce::Graphics&, const juce::String& label, float value, juce::Rectangle<float> r, float target, bool showTarget) const;
-    void drawStat (juce::Graphics&, const juce::String& label, const juce::String& value, juce::Colour colour,
-                   juce::Rectangle<float> labelBox, juce::Rectangle<float> valueBox, float valueSize) const;
 
     VarnelAudioProcessor& processor;
     std::vector<float> left, right;
@@ -161,17 +162,33 @@ private:
     void measureStereo();
     void measureMono (int channelMode);
     void advanceBallistics (int bar);
+    /** What does not move: the panel, the scale, the bar tracks, the labels
+        and captions and the VU dial face. */
+    void drawStaticLayer (juce::Graphics&, const Layout&) const;
     void drawScale (juce::Graphics&, const Layout&) const;
-    void drawStereoBars (juce::Graphics&, const Layout&) const;
-    void drawMonoBar (juce::Graphics&, const Layout&) const;
+    void drawBarTracks (juce::Graphics&, const Layout&) const;
+    void drawStereoBars (juce::Graphics&, const Layout&);
+    void drawMonoBar (juce::Graphics&, const Layout&);
+    /** A level bar's fill and peak line, over its track. */
+    void drawLevelBar (juce::Graphics&, const Layout&, juce::Rectangle<float> r, float level, float peak, juce::Colour colour, bool solid);
+    /** A bar's fill from top down to its bottom, in its ramp or solid colour, with its gloss. */
+    void drawBarFill (juce::Graphics&, juce::Rectangle<float> r, float top, juce::Colour colour, bool solid) const;
+    /** The static layer with every bar filled to its top. */
+    void drawLitLayer (juce::Graphics&, const Layout&) const;
+    /** What the static layer depends on besides the size and scale. */
+    LayerCache::Key layerKey() const;
     void drawClipLamp (juce::Graphics&, juce::Rectangle<float> bar, float top, int channel) const;
     void drawChannelStats (juce::Graphics&, const Layout&, juce::Range<float> box, float size, int channel) const;
     void drawMidSideValues (juce::Graphics&, const Layout&, juce::Range<float> box, float size, float first, float second) const;
     void drawBarLabel (juce::Graphics&, const Layout&, juce::Rectangle<float> bar, const juce::String& text, float size, bool large) const;
+    void drawLufsTrack (juce::Graphics&, const juce::String& label, juce::Rectangle<float> r) const;
+    void drawLufsLevel (juce::Graphics&, float value, juce::Rectangle<float> r, float target, bool showTarget) const;
+    void drawLoudnessFrame (juce::Graphics&, const Layout&) const;
     void drawLoudness (juce::Graphics&, const Layout&) const;
-    void drawVu (juce::Graphics&, juce::Rectangle<float> dial) const;
+    void drawVuFace (juce::Graphics&, juce::Rectangle<float> dial) const;
+    void drawVuNeedles (juce::Graphics&, juce::Rectangle<float> dial) const;
 
-    PanelCache panel;
+    LayerCache staticLayer, litLayer;
 
     std::atomic<float>& channelModeParam;
     std::atomic<float>& focusParam;

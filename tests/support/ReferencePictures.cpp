@@ -26,6 +26,11 @@ namespace referencepictures
     if (!reference.isValid())
         return ::testing::AssertionFailure() << "no reference " << file.getFullPathName();
 
+    return alike (picture, reference, name, tolerance, edgeShare, edgeTolerance);
+}
+
+::testing::AssertionResult alike (const juce::Image& picture, const juce::Image& reference, const juce::String& name, int tolerance, double edgeShare, int edgeTolerance)
+{
     if (reference.getBounds() != picture.getBounds())
         return ::testing::AssertionFailure() << name << ": size " << picture.getBounds().toString() << ", reference " << reference.getBounds().toString();
 

@@ -18,4 +18,8 @@ namespace referencepictures
 {
 ::testing::AssertionResult matches (const juce::Image& picture, const juce::String& name, int tolerance = 2,
                                     double edgeShare = 0.002, int edgeTolerance = 96);
+
+/** Compares two pictures by the same rule; name tells them apart in a failure. */
+::testing::AssertionResult alike (const juce::Image& picture, const juce::Image& reference, const juce::String& name, int tolerance = 2,
+                                  double edgeShare = 0.002, int edgeTolerance = 96);
 } // namespace referencepictures
