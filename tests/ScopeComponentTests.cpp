@@ -533,3 +533,131 @@ TEST_F (Scope, TriggeredWindowOfOverflowingAudioHoldsNoNaNForTheDrawing)
         render (*scope);
     }
 }
+
+//==============================================================================
+namespace
+{
+/** One scene of the picture sheets: a window length, the view it gives in a
+    300 x 180 panel, and the rolling view's options. */
+struct PictureScene
+{
+    const char* name;
+    float ms, zoom;
+    bool freeRun, mirror, peakHistory;
+};
+
+constexpr PictureScene pictureScenes[] = {
+    {"triggered", 12.0f, 1.0f, false, true, false},      // 576 samples, about two per pixel column
+    {"sparse", 10.0f, 4.0f, false, true, false},         // 128 samples, segments longer than a column
+    {"rolling", 100.0f, 1.0f, true, true, false},        // mirrored columns
+    {"rolling-history", 100.0f, 1.0f, true, false, true} // one-sided columns under the band strip
+};
+
+constexpr int tileW = 300, tileH = 180;
+
+/** A stereo, music-like signal: a swelling bass, a mid tone, a high tone and a little noise. */
+std::vector<float> pictureSignal (int n, bool right)
+{
+    const auto noise = testsignals::whiteNoise (48000.0, 0.05, (double) n / 48000.0 + 0.01, right ? 7u : 3u);
+    std::vector<float> out ((size_t) n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double t = i / 48000.0;
+        const double swell = 0.6 + 0.4 * std::sin (2.0 * juce::MathConstants<double>::pi * 3.0 * t);
+        out[(size_t) i] = (float) (0.45 * swell * std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * t) + 0.25 * std::sin (2.0 * juce::MathConstants<double>::pi * (right ? 1400.0 : 1300.0) * t) + 0.12 * std::sin (2.0 * juce::MathConstants<double>::pi * 6100.0 * t)) + noise[(size_t) i];
+    }
+
+    return out;
+}
+
+/** Per pixel, the largest difference of a colour channel (the sheets are opaque). */
+struct PictureDifference
+{
+    int largest = 0;
+    int pixelsOver8 = 0, pixelsOver48 = 0;
+};
+
+PictureDifference compare (const juce::Image& a, const juce::Image& b)
+{
+    PictureDifference d;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+    {
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            const int diff = std::max ({std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()), std::abs (p.getBlue() - q.getBlue())});
+            d.largest = std::max (d.largest, diff);
+            d.pixelsOver8 += diff > 8 ? 1 : 0;
+            d.pixelsOver48 += diff > 48 ? 1 : 0;
+        }
+    }
+
+    return d;
+}
+} // namespace
+
+/** The scope's pictures, one sheet per theme (a row per colour mode, a column
+    per scene), against the sheets kept under tests/reference. Set
+    VARNEL_WRITE_REFERENCE_PICTURES=1 to write the sheets instead. */
+TEST_F (Scope, PicturesMatchTheReferenceSheetsInEveryTheme)
+{
+    const auto left = pictureSignal (12 * 800, false), right = pictureSignal (12 * 800, true);
+    const juce::File folder (VARNEL_REFERENCE_DIR);
+    const bool writing = std::getenv ("VARNEL_WRITE_REFERENCE_PICTURES") != nullptr;
+
+    for (int theme = 0; theme < 4; ++theme)
+    {
+        Theme::applyPalette (Theme::paletteFor (theme));
+        Theme::flatColour = Theme::paletteFor (theme).accent;
+
+        juce::Image sheet (juce::Image::RGB, tileW * (int) std::size (pictureScenes), tileH * 4, true);
+        juce::Graphics g (sheet);
+
+        for (int mode = 0; mode < 4; ++mode)
+        {
+            for (size_t s = 0; s < std::size (pictureScenes); ++s)
+            {
+                const auto& scene = pictureScenes[s];
+                set ("scopeMs", scene.ms);
+                set ("scopeZoom", scene.zoom);
+                set ("scopeFree", scene.freeRun ? 1.0f : 0.0f);
+                set ("scopeMirror", scene.mirror ? 1.0f : 0.0f);
+                set ("scopePeakHist", scene.peakHistory ? 1.0f : 0.0f);
+                set ("scopeColorMode", (float) mode);
+
+                ScopeComponent view (*processor);
+                view.setSize (tileW, tileH);
+                view.refresh(); // the rolling view's image starts here
+
+                for (int frame = 0; frame < 12; ++frame)
+                {
+                    processor->ring.write (left.data() + frame * 800, right.data() + frame * 800, 800);
+                    view.refresh();
+                }
+
+                ASSERT_EQ (view.rolling, scene.freeRun) << scene.name;
+                g.drawImageAt (render (view), (int) s * tileW, mode * tileH);
+            }
+        }
+
+        const auto file = folder.getChildFile ("scope-theme" + juce::String (theme) + ".png");
+
+        if (writing)
+        {
+            file.deleteFile();
+            juce::FileOutputStream out (file);
+            ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
+            juce::PNGImageFormat().writeImageToStream (sheet, out);
+            continue;
+        }
+
+        const auto reference = juce::ImageFileFormat::loadFrom (file);
+        ASSERT_TRUE (reference.isValid()) << file.getFullPathName();
+        ASSERT_EQ (reference.getBounds(), sheet.getBounds());
+
+        const auto d = compare (sheet, reference);
+        EXPECT_EQ (d.largest, 0) << "theme " << theme << ": " << d.pixelsOver8 << " pixels over 8, " << d.pixelsOver48 << " over 48";
+    }
+}
