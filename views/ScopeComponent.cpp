@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -29,6 +30,90 @@ uint8_t channelByte (float value) noexcept
 void follow (float& env, float level, float release) noexcept
 {
     env += (level - env) * (level > env ? 0.6f : release);
+}
+
+/**
+    Draws a line segment 2 x halfWidth wide with square-cut ends over the
+    pixels of an ARGB image, as Graphics::drawLine does: each pixel takes the
+    colour by the share of it that the segment covers (sampled at four
+    points across the pixel's width, exact down its height). Widens ink to
+    the pixels it touched.
+*/
+void drawSegment (juce::Image::BitmapData& bits, juce::Point<float> a, juce::Point<float> b, float halfWidth,
+                  juce::PixelARGB colour, juce::Rectangle<int>& ink)
+{
+    const auto d = b - a;
+    const float length = std::hypot (d.x, d.y);
+    if (!(length > 0.0f))
+        return;
+
+    const juce::Point<float> n (-d.y * halfWidth / length, d.x * halfWidth / length);
+    const juce::Point<float> corners[] = {a + n, b + n, b - n, a - n};
+    const float left = std::min ({corners[0].x, corners[1].x, corners[2].x, corners[3].x});
+    const float right = std::max ({corners[0].x, corners[1].x, corners[2].x, corners[3].x});
+
+    // The segment's extent down the vertical line at x: where it crosses the outline.
+    const auto crossSection = [&corners] (float x, float& top, float& bottom)
+    {
+        top = std::numeric_limits<float>::max();
+        bottom = std::numeric_limits<float>::lowest();
+
+        for (int e = 0; e < 4; ++e)
+        {
+            const auto p = corners[e], q = corners[(e + 1) % 4];
+            if ((x < p.x && x < q.x) || (x > p.x && x > q.x))
+                continue;
+
+            const float y0 = p.x == q.x ? p.y : p.y + (q.y - p.y) * (x - p.x) / (q.x - p.x);
+            const float y1 = p.x == q.x ? q.y : y0;
+            top = std::min ({top, y0, y1});
+            bottom = std::max ({bottom, y0, y1});
+        }
+
+        return top < bottom;
+    };
+
+    constexpr int samples = 4;
+    const int firstColumn = std::max (0, (int) std::floor (left));
+    const int endColumn = std::min (bits.width, (int) std::ceil (right));
+
+    for (int x = firstColumn; x < endColumn; ++x)
+    {
+        float tops[samples], bottoms[samples];
+        int count = 0;
+        float top = std::numeric_limits<float>::max(), bottom = std::numeric_limits<float>::lowest();
+
+        for (int k = 0; k < samples; ++k)
+        {
+            if (crossSection ((float) x + ((float) k + 0.5f) / (float) samples, tops[count], bottoms[count]))
+            {
+                top = std::min (top, tops[count]);
+                bottom = std::max (bottom, bottoms[count]);
+                ++count;
+            }
+        }
+
+        const int firstRow = std::max (0, (int) std::floor (top));
+        const int endRow = std::min (bits.height, (int) std::ceil (bottom));
+
+        for (int r = firstRow; r < endRow; ++r)
+        {
+            float covered = 0.0f;
+            for (int k = 0; k < count; ++k)
+                covered += juce::jlimit (0.0f, 1.0f, std::min (bottoms[k], (float) r + 1.0f) - std::max (tops[k], (float) r));
+
+            const int level = (int) (covered * (255.0f / (float) samples) + 0.5f);
+            auto* pixel = reinterpret_cast<juce::PixelARGB*> (bits.getPixelPointer (x, r));
+
+            if (level >= 255)
+                pixel->set (colour);
+            else if (level > 0)
+                pixel->blend (colour, (juce::uint32) level);
+        }
+
+        if (firstRow < endRow)
+            ink = ink.getUnion ({x, firstRow, 1, endRow - firstRow});
+    }
 }
 
 std::atomic<float>& param (VarnelAudioProcessor& p, const char* id)
@@ -498,7 +583,7 @@ void ScopeComponent::drawHistoryStrip (juce::Graphics& g, float plotWidth, float
     g.fillRect (juce::Rectangle<float> (8.0f, (float) roundHalfEven (26.0 + strip), plotWidth, 1.0f));
 }
 
-void ScopeComponent::drawTriggered (juce::Graphics& g, float plotWidth, float plotHeight) const
+void ScopeComponent::drawTriggered (juce::Graphics& g, float plotWidth, float plotHeight)
 {
     const float centreY = 26.0f + 0.5f * plotHeight;
 
@@ -514,29 +599,47 @@ void ScopeComponent::drawTriggered (juce::Graphics& g, float plotWidth, float pl
     if (numSamples < 2 || rolling)
         return;
 
-    const float amplitude = 0.46f * plotHeight;
-    const int n = numSamples;
-    const auto xAt = [plotWidth, n] (int i)
-    { return 8.0f + plotWidth * (float) i / (float) (n - 1); };
-    const auto yAt = [&] (int i)
-    { return centreY - amplitude * juce::jlimit (-1.0f, 1.0f, wave[(size_t) i]); };
+    // The trace is drawn at the device's resolution and copied 1:1.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto ink = renderTrace (plotWidth, centreY, 0.46f * plotHeight, scale);
 
-    juce::Path stroke; // reused, to save an allocation per segment
+    if (ink.isEmpty())
+        return;
+
+    g.setColour (juce::Colours::black);
+    g.drawImageTransformed (traceImage.getClippedImage (ink),
+                            juce::AffineTransform::translation (ink.getPosition().toFloat()).scaled (1.0f / scale));
+}
+
+juce::Rectangle<int> ScopeComponent::renderTrace (float plotWidth, float centreY, float amplitude, float scale)
+{
+    const int w = (int) std::ceil ((float) getWidth() * scale), h = (int) std::ceil ((float) getHeight() * scale);
+
+    if (traceImage.getWidth() != w || traceImage.getHeight() != h)
+        traceImage = juce::Image (juce::Image::ARGB, std::max (w, 1), std::max (h, 1), true);
+    else
+        traceImage.clear (traceInk);
+
+    traceInk = {};
+    juce::Image::BitmapData bits (traceImage, juce::Image::BitmapData::readWrite);
+
+    const int n = numSamples;
+    const auto pointAt = [&] (int i)
+    {
+        return juce::Point<float> (8.0f + plotWidth * (float) i / (float) (n - 1),
+                                   centreY - amplitude * juce::jlimit (-1.0f, 1.0f, wave[(size_t) i])) *
+               scale;
+    };
+
+    auto from = pointAt (0);
 
     for (int i = 0; i < n - 1; ++i)
     {
-        const juce::Line<float> segment (xAt (i), yAt (i), xAt (i + 1), yAt (i + 1));
-
-        // The software renderer fills a path in time proportional to the clip's
-        // height; a clip around the segment alone gives the same pixels for a
-        // fraction of the work.
-        juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (juce::Rectangle<float> (segment.getStart(), segment.getEnd()).expanded (2.0f).getSmallestIntegerContainer());
-        g.setColour (bandColour (std::abs (low[(size_t) i]), std::abs (mid[(size_t) i]), std::abs (high[(size_t) i])));
-
-        // What Graphics::drawLine (segment, 1.5f) fills.
-        stroke.clear();
-        stroke.addLineSegment (segment, 1.5f);
-        g.fillPath (stroke);
+        const auto to = pointAt (i + 1);
+        const auto colour = bandColour (std::abs (low[(size_t) i]), std::abs (mid[(size_t) i]), std::abs (high[(size_t) i]));
+        drawSegment (bits, from, to, 0.75f * scale, colour.getPixelARGB(), traceInk);
+        from = to;
     }
+
+    return traceInk;
 }

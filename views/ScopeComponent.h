@@ -15,7 +15,7 @@
 
     Two views of the mono mix of the analysed signal:
     - triggered: a short window that starts at a rising zero crossing, drawn
-      whole every frame as line segments;
+      whole every frame as line segments, each in the colour of its sample;
     - rolling: an image in which each new pixel column summarises a slice of
       the signal (its extent, coloured by its band envelopes) and old columns
       scroll to the left, with an optional strip of recent band levels above.
@@ -105,9 +105,18 @@ private:
     void writeColumnPixels (juce::Image::BitmapData&, juce::Colour, float lo, float hi) const;
     void drawRolling (juce::Graphics&, float plotWidth, float plotHeight) const;
     void drawHistoryStrip (juce::Graphics&, float plotWidth, float strip) const;
-    void drawTriggered (juce::Graphics&, float plotWidth, float plotHeight) const;
+    void drawTriggered (juce::Graphics&, float plotWidth, float plotHeight);
+
+    /** Redraws the triggered trace into traceImage at a device scale and
+        returns the bounds of its ink there. */
+    juce::Rectangle<int> renderTrace (float plotWidth, float centreY, float amplitude, float scale);
 
     PanelCache panel;
+
+    /** The triggered trace alone, over transparency, at the device scale of
+        the last paint; traceInk bounds its ink. */
+    juce::Image traceImage;
+    juce::Rectangle<int> traceInk;
 
     std::atomic<float>& msParam;
     std::atomic<float>& zoomParam;
