@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <vector>
 
 /**
     The floor that every frame drawn by JUCE's software renderer pays: one
@@ -12,6 +13,9 @@
     Graphics::drawImageAt, into an ARGB image such as the window's back
     buffer. Benchmarks of drawing report their time as a multiple of it,
     measured in the same run.
+
+    Both sides are medians of single runs, so that a moment of interference
+    from other processes moves neither.
 */
 class CopyFloor
 {
@@ -26,36 +30,45 @@ public:
         g.fillAll();
     }
 
-    /** Milliseconds per copy: the fastest of a few rounds of copies, so that
-        the floor is not raised by a moment of interference. */
+    /** The median of n values (which it reorders). */
+    static double median (std::vector<double>& values)
+    {
+        if (values.empty())
+            return 0.0;
+
+        const auto middle = values.begin() + (long) values.size() / 2;
+        std::nth_element (values.begin(), middle, values.end());
+        return *middle;
+    }
+
+    /** Milliseconds per copy, the median of 60. */
     double milliseconds()
     {
-        double best = 1.0e9;
+        std::vector<double> times;
 
-        for (int round = 0; round < 5; ++round)
+        for (int i = 0; i < 60; ++i)
         {
-            constexpr int copies = 10;
             const double start = juce::Time::getMillisecondCounterHiRes();
-
-            for (int i = 0; i < copies; ++i)
             {
                 juce::Graphics g (target);
                 g.drawImageAt (picture, 0, 0);
-                benchmark::ClobberMemory();
             }
-
-            best = std::min (best, (juce::Time::getMillisecondCounterHiRes() - start) / copies);
+            benchmark::ClobberMemory();
+            times.push_back (juce::Time::getMillisecondCounterHiRes() - start);
         }
 
-        return best;
+        return median (times);
     }
 
-    /** Sets the counters copy_ms and x_copy (ms per iteration of what was measured, divided by the floor). */
-    void report (benchmark::State& state, double measuredMsPerIteration)
+    /** Sets the counters copy_ms, median_ms and x_copy (the median time of
+        what was measured divided by the floor) from the times of the runs measured. */
+    void report (benchmark::State& state, std::vector<double>& measuredMs)
     {
         const double floor = milliseconds();
+        const double measured = median (measuredMs);
         state.counters["copy_ms"] = floor;
-        state.counters["x_copy"] = measuredMsPerIteration / floor;
+        state.counters["median_ms"] = measured;
+        state.counters["x_copy"] = measured / floor;
     }
 
 private:

@@ -102,12 +102,16 @@ struct SuiteRig
         editor->tick();
         const double ticked = juce::Time::getMillisecondCounterHiRes();
 
-        juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale ((float) scale));
-        editor->paintEntireComponent (g, true);
+        {
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale ((float) scale));
+            editor->paintEntireComponent (g, true);
+        }
 
+        const double painted = juce::Time::getMillisecondCounterHiRes();
         tickMs += ticked - start;
-        paintMs += juce::Time::getMillisecondCounterHiRes() - ticked;
+        paintMs += painted - ticked;
+        frameMs.push_back (painted - start);
     }
 
     juce::ScopedJuceInitialiser_GUI juceInit;
@@ -122,6 +126,7 @@ struct SuiteRig
     float hoverX = -1.0f;
     juce::Image image;
     double tickMs = 0.0, paintMs = 0.0;
+    std::vector<double> frameMs;
 };
 
 /** Whole frames (tick and paint) of the Suite; x_copy is the frame as a
@@ -130,6 +135,7 @@ void suiteFrame (benchmark::State& state)
 {
     SuiteRig rig ((int) state.range (0), (int) state.range (1), (int) state.range (2), state.range (3) != 0);
     rig.tickMs = rig.paintMs = 0.0;
+    rig.frameMs.clear();
 
     for (auto _ : state)
         rig.frame();
@@ -138,7 +144,7 @@ void suiteFrame (benchmark::State& state)
     const auto frames = (double) std::max<benchmark::IterationCount> (state.iterations(), 1);
     state.counters["tick_ms"] = rig.tickMs / frames;
     state.counters["paint_ms"] = rig.paintMs / frames;
-    CopyFloor (rig.image.getWidth(), rig.image.getHeight()).report (state, (rig.tickMs + rig.paintMs) / frames);
+    CopyFloor (rig.image.getWidth(), rig.image.getHeight()).report (state, rig.frameMs);
 }
 } // namespace
 

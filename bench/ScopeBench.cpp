@@ -106,18 +106,20 @@ void paintFrames (benchmark::State& state, float scopeMs, bool peakHistory, int 
 {
     ScopeRig rig (scopeMs, 1.0f, peakHistory, colourMode);
     juce::Image target (juce::Image::ARGB, width, height, true);
-    double paintMs = 0.0;
+    std::vector<double> paintMs;
 
     for (auto _ : state)
     {
         const double start = juce::Time::getMillisecondCounterHiRes();
-        juce::Graphics g (target);
-        rig.scope.paint (g);
+        {
+            juce::Graphics g (target);
+            rig.scope.paint (g);
+        }
         benchmark::ClobberMemory();
-        paintMs += juce::Time::getMillisecondCounterHiRes() - start;
+        paintMs.push_back (juce::Time::getMillisecondCounterHiRes() - start);
     }
 
-    CopyFloor (width, height).report (state, paintMs / (double) std::max<benchmark::IterationCount> (state.iterations(), 1));
+    CopyFloor (width, height).report (state, paintMs);
 }
 
 void BM_ScopePaintTriggered (benchmark::State& state)

@@ -96,7 +96,7 @@ void drawSegment (juce::Image::BitmapData& bits, juce::Point<float> a, juce::Poi
         const int firstRow = std::max (0, (int) std::floor (top));
         const int endRow = std::min (bits.height, (int) std::ceil (bottom));
 
-        for (int r = firstRow; r < endRow; ++r)
+        const auto shade = [&] (int r)
         {
             float covered = 0.0f;
             for (int k = 0; k < count; ++k)
@@ -109,7 +109,24 @@ void drawSegment (juce::Image::BitmapData& bits, juce::Point<float> a, juce::Poi
                 pixel->set (colour);
             else if (level > 0)
                 pixel->blend (colour, (juce::uint32) level);
+        };
+
+        // Rows inside the segment at every sample point are covered whole.
+        int fullFirst = endRow, fullEnd = endRow;
+        if (count == samples)
+        {
+            fullFirst = juce::jlimit (firstRow, endRow, (int) std::ceil (*std::max_element (tops, tops + samples)));
+            fullEnd = juce::jlimit (fullFirst, endRow, (int) std::floor (*std::min_element (bottoms, bottoms + samples)));
         }
+
+        for (int r = firstRow; r < fullFirst; ++r)
+            shade (r);
+
+        for (int r = fullFirst; r < fullEnd; ++r)
+            reinterpret_cast<juce::PixelARGB*> (bits.getPixelPointer (x, r))->set (colour);
+
+        for (int r = fullEnd; r < endRow; ++r)
+            shade (r);
 
         if (firstRow < endRow)
             ink = ink.getUnion ({x, firstRow, 1, endRow - firstRow});
@@ -512,29 +529,43 @@ void ScopeComponent::writeColumnPixels (juce::Image::BitmapData& bits, juce::Col
 //==============================================================================
 void ScopeComponent::paint (juce::Graphics& g)
 {
-    panel.draw (g, getWidth(), getHeight(), "Oscilloscope");
-
     const float plotWidth = std::max ((float) getWidth() - 16.0f, 0.0f);
     const float plotHeight = std::max (std::max ((float) getHeight() - 16.0f, 0.0f) - 18.0f, 0.0f);
+    const bool showsImage = rolling && imageW > 0 && image.isValid();
 
-    if (rolling && imageW > 0 && image.isValid())
+    {
+        // The rolling image is opaque: the panel is copied around it only.
+        const juce::Graphics::ScopedSaveState saved (g);
+        if (showsImage)
+            g.excludeClipRegion (rollingImageArea (plotHeight));
+
+        panel.draw (g, getWidth(), getHeight(), "Oscilloscope");
+    }
+
+    if (showsImage)
         drawRolling (g, plotWidth, plotHeight);
     else
         drawTriggered (g, plotWidth, plotHeight);
+}
+
+juce::Rectangle<int> ScopeComponent::rollingImageArea (float plotHeight) const
+{
+    const float strip = peakHistory ? 0.24f * plotHeight : 0.0f;
+    return {8, (int) (26.0f + strip), imageW, imageH};
 }
 
 void ScopeComponent::drawRolling (juce::Graphics& g, float plotWidth, float plotHeight) const
 {
     const float strip = peakHistory ? 0.24f * plotHeight : 0.0f;
     const float top = 26.0f + strip;
-    const int x0 = 8, y0 = (int) top;
+    const auto area = rollingImageArea (plotHeight);
 
     // Oldest column at the left; the blits take the current colour's opacity.
     g.setColour (juce::Colours::black);
     const int older = imageW - writeColumn;
-    g.drawImage (image, x0, y0, older, imageH, writeColumn, 0, older, imageH);
+    g.drawImage (image, area.getX(), area.getY(), older, imageH, writeColumn, 0, older, imageH);
     if (writeColumn > 0)
-        g.drawImage (image, x0 + older, y0, writeColumn, imageH, 0, 0, writeColumn, imageH);
+        g.drawImage (image, area.getX() + older, area.getY(), writeColumn, imageH, 0, 0, writeColumn, imageH);
 
     if (plotWidth > 0.0f)
     {

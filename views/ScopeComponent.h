@@ -104,6 +104,9 @@ private:
         lo ... hi (signal values) in the colour, edges anti-aliased. */
     void writeColumnPixels (juce::Image::BitmapData&, juce::Colour, float lo, float hi) const;
     void drawRolling (juce::Graphics&, float plotWidth, float plotHeight) const;
+
+    /** Where paint() puts the rolling image, for a plot of this height. */
+    juce::Rectangle<int> rollingImageArea (float plotHeight) const;
     void drawHistoryStrip (juce::Graphics&, float plotWidth, float strip) const;
     void drawTriggered (juce::Graphics&, float plotWidth, float plotHeight);
 
