@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include "FastPaint.h"
+
 #include <array>
 #include <cmath>
 #include <optional>
@@ -81,16 +83,25 @@ public:
             splitOpaque();
         }
 
+        // The opaque (RGB) pieces are copied rather than blended.
+        const auto drawPiece = [&g] (const juce::Image& picture, const juce::AffineTransform& placement)
+        {
+            if (picture.getFormat() == juce::Image::RGB)
+                FastPaint::drawOpaqueImage (g, picture, placement);
+            else
+                g.drawImageTransformed (picture, placement);
+        };
+
         if (scale == 1.0f)
         {
             for (const auto& piece : pieces)
-                g.drawImageAt (piece.image, piece.x, piece.y);
+                drawPiece (piece.image, juce::AffineTransform::translation ((float) piece.x, (float) piece.y));
         }
         else
         {
             // Drawn whole, at the origin, the picture lands exactly on the device pixels.
             const auto& whole = pieces.size() == 1 ? pieces.front().image : image;
-            g.drawImageTransformed (whole, juce::AffineTransform::scale (1.0f / scale));
+            drawPiece (whole, juce::AffineTransform::scale (1.0f / scale));
         }
     }
 
@@ -102,28 +113,19 @@ private:
     */
     static std::optional<float> wholePixelScale (juce::Graphics& g)
     {
-        const auto t = SoftwareTransform::of (g.getInternalContext());
-        if (!t || t->mat01 != 0.0f || t->mat10 != 0.0f || t->mat00 != t->mat11 || !(t->mat00 > 0.0f))
+        auto* state = FastPaint::SoftwareState::of (g.getInternalContext());
+        if (state == nullptr)
             return std::nullopt;
 
-        if (t->mat02 != std::round (t->mat02) || t->mat12 != std::round (t->mat12))
+        const auto t = state->transform.getTransform();
+        if (t.mat01 != 0.0f || t.mat10 != 0.0f || t.mat00 != t.mat11 || !(t.mat00 > 0.0f))
             return std::nullopt;
 
-        return t->mat00;
+        if (t.mat02 != std::round (t.mat02) || t.mat12 != std::round (t.mat12))
+            return std::nullopt;
+
+        return t.mat00;
     }
-
-    /** Reads the software renderer's current mapping, which it keeps protected. */
-    struct SoftwareTransform : juce::LowLevelGraphicsSoftwareRenderer
-    {
-        static std::optional<juce::AffineTransform> of (juce::LowLevelGraphicsContext& context)
-        {
-            auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&context);
-            if (renderer == nullptr)
-                return std::nullopt;
-
-            return (renderer->*(&SoftwareTransform::stack))->transform.getTransform();
-        }
-    };
 
     /**
         Splits the picture into the pieces that paint() copies: the largest

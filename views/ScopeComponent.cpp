@@ -2,6 +2,7 @@
 
 #include "../style/Theme.h"
 #include "ColorMap.h"
+#include "FastPaint.h"
 #include "RingReader.h"
 
 #include <algorithm>
@@ -560,12 +561,15 @@ void ScopeComponent::drawRolling (juce::Graphics& g, float plotWidth, float plot
     const float top = 26.0f + strip;
     const auto area = rollingImageArea (plotHeight);
 
-    // Oldest column at the left; the blits take the current colour's opacity.
+    // Oldest column at the left; the image is opaque, and the blits take the current colour's opacity.
     g.setColour (juce::Colours::black);
     const int older = imageW - writeColumn;
-    g.drawImage (image, area.getX(), area.getY(), older, imageH, writeColumn, 0, older, imageH);
+    const auto place = [] (int x, int y)
+    { return juce::AffineTransform::translation ((float) x, (float) y); };
+
+    FastPaint::drawOpaqueImage (g, image.getClippedImage ({writeColumn, 0, older, imageH}), place (area.getX(), area.getY()));
     if (writeColumn > 0)
-        g.drawImage (image, area.getX() + older, area.getY(), writeColumn, imageH, 0, 0, writeColumn, imageH);
+        FastPaint::drawOpaqueImage (g, image.getClippedImage ({0, 0, writeColumn, imageH}), place (area.getX() + older, area.getY()));
 
     if (plotWidth > 0.0f)
     {
