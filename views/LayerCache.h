@@ -25,11 +25,11 @@
     mapping cannot be read, the picture is drawn directly instead.
 
     At a scale of 1 the copy is split: the largest block of rows that are
-    opaque over the same span is copied from an opaque (RGB) version of the
-    picture, which is much cheaper than blending, and only the rest, such as
-    rounded corners, is blended. Both give the same pixels. At other scales
-    the picture is copied whole, from the opaque version when it is opaque
-    throughout.
+    opaque over the same span is copied row by row
+    (FastPaint::drawOpaqueImage), which is much cheaper than blending, and
+    only the rest, such as rounded corners, is blended. Both give the same
+    pixels. At other scales the picture is copied whole, row by row when it
+    is opaque throughout.
 
     Message thread only.
 */
@@ -83,24 +83,23 @@ public:
             splitOpaque();
         }
 
-        // The opaque (RGB) pieces are copied rather than blended.
-        const auto drawPiece = [&g] (const juce::Image& picture, const juce::AffineTransform& placement)
+        const auto drawPiece = [&g] (const Piece& piece, const juce::AffineTransform& placement)
         {
-            if (picture.getFormat() == juce::Image::RGB)
-                FastPaint::drawOpaqueImage (g, picture, placement);
+            if (piece.opaque)
+                FastPaint::drawOpaqueImage (g, piece.image, placement);
             else
-                g.drawImageTransformed (picture, placement);
+                g.drawImageTransformed (piece.image, placement);
         };
 
         if (scale == 1.0f)
         {
             for (const auto& piece : pieces)
-                drawPiece (piece.image, juce::AffineTransform::translation ((float) piece.x, (float) piece.y));
+                drawPiece (piece, juce::AffineTransform::translation ((float) piece.x, (float) piece.y));
         }
         else
         {
             // Drawn whole, at the origin, the picture lands exactly on the device pixels.
-            const auto& whole = pieces.size() == 1 ? pieces.front().image : image;
+            const auto whole = pieces.size() == 1 ? pieces.front() : Piece {image, 0, 0, false};
             drawPiece (whole, juce::AffineTransform::scale (1.0f / scale));
         }
     }
@@ -129,7 +128,7 @@ private:
 
     /**
         Splits the picture into the pieces that paint() copies: the largest
-        block of rows that are opaque over the same span, as an opaque image,
+        block of rows that are opaque over the same span, marked opaque,
         then views of the picture around it.
     */
     void splitOpaque()
@@ -179,13 +178,13 @@ private:
         pieces.clear();
 
         if (!core.isEmpty())
-            pieces.push_back ({image.getClippedImage (core).convertedToFormat (juce::Image::RGB), core.getX(), core.getY()});
+            pieces.push_back ({image.getClippedImage (core), core.getX(), core.getY(), true});
 
         juce::RectangleList<int> rest (image.getBounds());
         rest.subtract (core);
 
         for (const auto& r : rest)
-            pieces.push_back ({image.getClippedImage (r), r.getX(), r.getY()});
+            pieces.push_back ({image.getClippedImage (r), r.getX(), r.getY(), false});
     }
 
     /** A part of the picture and where it goes. */
@@ -193,6 +192,7 @@ private:
     {
         juce::Image image;
         int x, y;
+        bool opaque; // every pixel at full alpha
     };
 
     /** What a picture shows: the caller's key, and its size in device pixels at a scale. */
