@@ -100,12 +100,13 @@ void BM_ScopeRefreshRollingCatchUp (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * rig.scope.imageW);
 }
 
-/** Paints of the scope after a frame's refresh, each as a multiple of
-    copying a picture of the scope's size (x_copy). */
+/** Paints of the scope after a frame's refresh at a display scale, each as a
+    multiple of copying a picture of the scope's size in device pixels (x_copy). */
 void paintFrames (benchmark::State& state, float scopeMs, bool peakHistory, int colourMode)
 {
     ScopeRig rig (scopeMs, 1.0f, peakHistory, colourMode);
-    juce::Image target (juce::Image::ARGB, width, height, true);
+    const int scale = (int) state.range (1);
+    juce::Image target (juce::Image::ARGB, width * scale, height * scale, true);
     std::vector<double> paintMs;
 
     for (auto _ : state)
@@ -113,13 +114,14 @@ void paintFrames (benchmark::State& state, float scopeMs, bool peakHistory, int 
         const double start = juce::Time::getMillisecondCounterHiRes();
         {
             juce::Graphics g (target);
+            g.addTransform (juce::AffineTransform::scale ((float) scale));
             rig.scope.paint (g);
         }
         benchmark::ClobberMemory();
         paintMs.push_back (juce::Time::getMillisecondCounterHiRes() - start);
     }
 
-    CopyFloor (width, height).report (state, paintMs);
+    CopyFloor (width * scale, height * scale).report (state, paintMs);
 }
 
 void BM_ScopePaintTriggered (benchmark::State& state)
@@ -136,5 +138,5 @@ void BM_ScopePaintRolling (benchmark::State& state)
 BENCHMARK (BM_ScopeRefreshTriggered)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ScopeRefreshRolling)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ScopeRefreshRollingCatchUp)->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_ScopePaintTriggered)->DenseRange (0, 3)->ArgName ("colourMode")->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_ScopePaintRolling)->Arg (0)->Arg (1)->ArgName ("peakHistory")->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ScopePaintTriggered)->ArgsProduct ({{0, 1, 2, 3}, {1, 2}})->ArgNames ({"colourMode", "scale"})->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ScopePaintRolling)->ArgsProduct ({{0, 1}, {1, 2}})->ArgNames ({"peakHistory", "scale"})->Unit (benchmark::kMicrosecond);

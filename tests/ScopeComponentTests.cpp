@@ -482,6 +482,62 @@ TEST_F (Scope, RollingPicturePutsTheOldestColumnAtTheLeft)
     EXPECT_EQ (out.getPixelAt (8 + scope->imageW - 1, 26 + 5), green);
 }
 
+TEST_F (Scope, RollingPictureAtTwiceTheScaleIsTheImageEnlargedFrameAfterFrame)
+{
+    setUpRollingAt10Point4();
+    const auto signal = testsignals::sine (52000.0, 700.0, 0.7, 1.0);
+    size_t written = 0;
+
+    for (int frame = 0; frame < 8; ++frame)
+    {
+        const size_t step = 160 + 97 * (size_t) frame; // a few columns, then wrapping around
+        write ({signal.begin() + (long) written, signal.begin() + (long) (written + step)});
+        written += step;
+        scope->refresh();
+
+        const auto paintAtTwice = [this] (bool enlargedByTheRenderer)
+        {
+            juce::Image out (juce::Image::ARGB, scope->getWidth() * 2, scope->getHeight() * 2, true);
+            juce::Graphics g (out);
+            g.addTransform (juce::AffineTransform::scale (2.0f));
+            scope->paint (g);
+
+            if (enlargedByTheRenderer)
+            {
+                // The two pieces of the image, oldest first, drawn enlarged by JUCE.
+                const int w = scope->imageW, h = scope->imageH, c = scope->writeColumn;
+                g.drawImage (scope->image, 8, 26, w - c, h, c, 0, w - c, h);
+                if (c > 0)
+                    g.drawImage (scope->image, 8 + w - c, 26, c, h, 0, 0, c, h);
+            }
+
+            return out;
+        };
+
+        const auto shown = paintAtTwice (false), expected = paintAtTwice (true);
+
+        // Only the device columns at the pieces' ends may differ, and little:
+        // there the enlargement smooths towards the columns beyond the cut
+        // and the background rather than towards the panel. (The centre
+        // line, which the scope draws over the picture, is left out.)
+        const int left = 16, seam = left + 2 * (scope->imageW - scope->writeColumn), right = 16 + 2 * scope->imageW;
+        const int centreLine = 2 * (int) std::nearbyint (26.0f + 0.5f * (float) (scope->getHeight() - 34));
+        int differing = 0;
+
+        for (int y = 0; y < shown.getHeight(); ++y)
+        {
+            for (int x = 0; x < shown.getWidth(); ++x)
+            {
+                const auto a = shown.getPixelAt (x, y).withAlpha ((juce::uint8) 255), b = expected.getPixelAt (x, y).withAlpha ((juce::uint8) 255);
+                const bool end = std::abs (x - left) <= 2 || std::abs (x - seam) <= 2 || std::abs (x - right) <= 2;
+                differing += y / 2 != centreLine / 2 && !sameColour (a, b, end ? 16 : 2) ? 1 : 0;
+            }
+        }
+
+        EXPECT_EQ (differing, 0) << "frame " << frame << ", write column " << scope->writeColumn;
+    }
+}
+
 TEST_F (Scope, RollingWithoutAnImageDrawsNoTrace)
 {
     set ("scopeMs", 20.0f);

@@ -290,6 +290,8 @@ void ScopeComponent::refresh()
 
         if (image.isValid())
             image.clear (image.getBounds(), Theme::background);
+
+        changedCount = imageW;
     }
 
     const auto coefficients = FocusBands::coefficients (rate);
@@ -358,6 +360,7 @@ void ScopeComponent::updateRolling (int channelMode, uint32_t writePos, const Fo
     {
         image = juce::Image (juce::Image::ARGB, w, h, false);
         image.clear (image.getBounds(), Theme::background);
+        changedCount = w;
         imageW = w;
         imageH = h;
         resetColumns (writePos);
@@ -476,6 +479,11 @@ void ScopeComponent::updateRolling (int channelMode, uint32_t writePos, const Fo
         }
 
         writeColumnPixels (bits, colour, lo, hi);
+
+        if (changedCount == 0)
+            changedFirst = writeColumn;
+        changedCount = std::min (changedCount + 1, w);
+
         writeColumn = (writeColumn + 1) % w;
     }
 
@@ -533,11 +541,13 @@ void ScopeComponent::paint (juce::Graphics& g)
     const float plotWidth = std::max ((float) getWidth() - 16.0f, 0.0f);
     const float plotHeight = std::max (std::max ((float) getHeight() - 16.0f, 0.0f) - 18.0f, 0.0f);
     const bool showsImage = rolling && imageW > 0 && image.isValid();
+    const float deviceScale = g.getInternalContext().getPhysicalPixelScaleFactor();
 
     {
-        // The rolling image is opaque: the panel is copied around it only.
+        // At whole device scales the rolling image covers its area opaquely:
+        // the panel is copied around it only.
         const juce::Graphics::ScopedSaveState saved (g);
-        if (showsImage)
+        if (showsImage && deviceScale == std::round (deviceScale))
             g.excludeClipRegion (rollingImageArea (plotHeight));
 
         panel.draw (g, getWidth(), getHeight(), "Oscilloscope");
@@ -555,21 +565,26 @@ juce::Rectangle<int> ScopeComponent::rollingImageArea (float plotHeight) const
     return {8, (int) (26.0f + strip), imageW, imageH};
 }
 
-void ScopeComponent::drawRolling (juce::Graphics& g, float plotWidth, float plotHeight) const
+void ScopeComponent::drawRolling (juce::Graphics& g, float plotWidth, float plotHeight)
 {
     const float strip = peakHistory ? 0.24f * plotHeight : 0.0f;
     const float top = 26.0f + strip;
     const auto area = rollingImageArea (plotHeight);
 
     // Oldest column at the left; the image is opaque, and the blits take the current colour's opacity.
+    // At a whole device scale above 1, from the kept enlargement of the image.
     g.setColour (juce::Colours::black);
     const int older = imageW - writeColumn;
-    const auto place = [] (int x, int y)
-    { return juce::AffineTransform::translation ((float) x, (float) y); };
+    const float deviceScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int s = deviceScale > 1.0f && deviceScale == std::round (deviceScale) ? (int) deviceScale : 1;
+    const auto& picture = s > 1 ? enlargedImage (s) : image;
 
-    FastPaint::drawOpaqueImage (g, image.getClippedImage ({writeColumn, 0, older, imageH}), place (area.getX(), area.getY()));
+    const auto place = [s] (int x, int y)
+    { return juce::AffineTransform::scale (1.0f / (float) s).translated ((float) x, (float) y); };
+
+    FastPaint::drawOpaqueImage (g, picture.getClippedImage ({writeColumn * s, 0, older * s, imageH * s}), place (area.getX(), area.getY()));
     if (writeColumn > 0)
-        FastPaint::drawOpaqueImage (g, image.getClippedImage ({0, 0, writeColumn, imageH}), place (area.getX() + older, area.getY()));
+        FastPaint::drawOpaqueImage (g, picture.getClippedImage ({0, 0, writeColumn * s, imageH * s}), place (area.getX() + older, area.getY()));
 
     if (plotWidth > 0.0f)
     {
@@ -579,6 +594,58 @@ void ScopeComponent::drawRolling (juce::Graphics& g, float plotWidth, float plot
 
     if (peakHistory && (int) history.size() == imageW && plotWidth > 0.0f && strip > 0.0f)
         drawHistoryStrip (g, plotWidth, strip);
+}
+
+const juce::Image& ScopeComponent::enlargedImage (int s)
+{
+    if (enlarged.getWidth() != imageW * s || enlarged.getHeight() != imageH * s)
+    {
+        enlarged = juce::Image (juce::Image::ARGB, imageW * s, imageH * s, false);
+        changedCount = imageW;
+    }
+
+    // The smoothing of the enlargement reaches one column to each side. At
+    // the image's edges it fades a little towards transparency: there it
+    // fades towards the background instead, so that the picture is opaque.
+    juce::Graphics g (enlarged);
+    const auto enlarge = [&] (int first, int count)
+    {
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion ({(first - 1) * s, 0, (count + 2) * s, imageH * s});
+        g.fillAll (Theme::background);
+        g.drawImageTransformed (image, juce::AffineTransform::scale ((float) s));
+    };
+
+    if (changedCount >= imageW)
+    {
+        enlarge (0, imageW);
+    }
+    else if (changedCount > 0)
+    {
+        const int end = changedFirst + changedCount;
+        enlarge (changedFirst, std::min (end, imageW) - changedFirst);
+        if (end > imageW)
+            enlarge (0, end - imageW);
+    }
+
+    // The newest and the oldest column are drawn at opposite ends of the
+    // plot: each is smoothed towards its own side only.
+    if (writeColumn > 0)
+    {
+        const auto enlargeEnd = [&] (int column, juce::Rectangle<int> piece)
+        {
+            const juce::Graphics::ScopedSaveState saved (g);
+            g.reduceClipRegion ({column * s, 0, s, imageH * s});
+            g.fillAll (Theme::background);
+            g.drawImageTransformed (image.getClippedImage (piece), juce::AffineTransform::scale ((float) s).translated ((float) (piece.getX() * s), 0.0f));
+        };
+
+        enlargeEnd (writeColumn - 1, {0, 0, writeColumn, imageH});
+        enlargeEnd (writeColumn, {writeColumn, 0, imageW - writeColumn, imageH});
+    }
+
+    changedCount = 0;
+    return enlarged;
 }
 
 void ScopeComponent::drawHistoryStrip (juce::Graphics& g, float plotWidth, float strip) const

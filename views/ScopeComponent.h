@@ -103,7 +103,11 @@ private:
     /** Overwrites the image column writeColumn: background, with the span
         lo ... hi (signal values) in the colour, edges anti-aliased. */
     void writeColumnPixels (juce::Image::BitmapData&, juce::Colour, float lo, float hi) const;
-    void drawRolling (juce::Graphics&, float plotWidth, float plotHeight) const;
+    void drawRolling (juce::Graphics&, float plotWidth, float plotHeight);
+
+    /** The rolling image enlarged s times, as the renderer would draw it
+        enlarged; brought up to date where columns changed since the last call. */
+    const juce::Image& enlargedImage (int s);
 
     /** Where paint() puts the rolling image, for a plot of this height. */
     juce::Rectangle<int> rollingImageArea (float plotHeight) const;
@@ -120,6 +124,12 @@ private:
         the last paint; traceInk bounds its ink. */
     juce::Image traceImage;
     juce::Rectangle<int> traceInk;
+
+    /** The rolling image enlarged to whole device pixels, and the image's
+        columns written since it was last brought up to date (circularly,
+        from changedFirst). */
+    juce::Image enlarged;
+    int changedFirst = 0, changedCount = 0;
 
     std::atomic<float>& msParam;
     std::atomic<float>& zoomParam;
