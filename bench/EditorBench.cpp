@@ -1,3 +1,4 @@
+#include "CopyFloor.h"
 #include "editor/PluginEditor.h"
 #include "engine/PluginProcessor.h"
 
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -14,10 +16,11 @@ namespace
 constexpr int samplesPerFrame = 800; // 48 kHz at 60 frames per second
 
 /** One Suite window of the given size with a ring full of music-like signal,
-    its settings kept in a temporary home folder. */
+    its settings kept in a temporary home folder, drawn at a display scale. */
 struct SuiteRig
 {
-    SuiteRig (int width, int height)
+    SuiteRig (int width, int height, int displayScale, bool heaviest) :
+        scale (displayScale)
     {
         if (const char* previous = std::getenv ("HOME"))
             savedHome = previous;
@@ -35,10 +38,16 @@ struct SuiteRig
 
         feed ((int) (1 << 19));
 
+        if (heaviest)
+            setHeaviest();
+
         editor = std::make_unique<VarnelAudioProcessorEditor> (*processor);
         editor->clock = [this]
         { return now; };
-        image = juce::Image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+        image = juce::Image (juce::Image::ARGB, editor->getWidth() * scale, editor->getHeight() * scale, true);
+
+        if (heaviest)
+            hoverX = 0.5f * (float) editor->spectrum.getWidth();
 
         // Past the first theme fade, into the steady state.
         for (int i = 0; i < 12; ++i)
@@ -51,6 +60,21 @@ struct SuiteRig
         processor.reset();
         setenv ("HOME", savedHome.c_str(), 1);
         home.deleteRecursively();
+    }
+
+    /** The most expensive settings the views offer: the spectrum with its
+        piano strip, a reference curve and the difference to it, the split
+        spectrogram, the goniometer's largest (round) dots and the triggered
+        scope with its peak history; the pointer hovers over the spectrum. */
+    void setHeaviest()
+    {
+        const std::pair<const char*, float> values[] = {{"specPiano", 1.0f}, {"specRefFactory", 1.0f}, {"specRefDiff", 1.0f}, {"spectrogram", 1.0f}, {"sgSplit", 1.0f}, {"gonioDotSize", 4.0f}, {"scopeMs", 20.0f}, {"scopePeakHist", 1.0f}};
+
+        for (const auto& [id, value] : values)
+        {
+            auto* param = processor->apvts.getParameter (id);
+            param->setValueNotifyingHost (param->convertTo0to1 (value));
+        }
     }
 
     void feed (int n)
@@ -71,15 +95,23 @@ struct SuiteRig
         feed (samplesPerFrame);
         now += 1000.0 / 60.0;
 
+        if (hoverX >= 0.0f)
+            editor->spectrum.hoverX = hoverX;
+
         const double start = juce::Time::getMillisecondCounterHiRes();
         editor->tick();
         const double ticked = juce::Time::getMillisecondCounterHiRes();
 
-        juce::Graphics g (image);
-        editor->paintEntireComponent (g, true);
+        {
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale ((float) scale));
+            editor->paintEntireComponent (g, true);
+        }
 
+        const double painted = juce::Time::getMillisecondCounterHiRes();
         tickMs += ticked - start;
-        paintMs += juce::Time::getMillisecondCounterHiRes() - ticked;
+        paintMs += painted - ticked;
+        frameMs.push_back (painted - start);
     }
 
     juce::ScopedJuceInitialiser_GUI juceInit;
@@ -90,14 +122,20 @@ struct SuiteRig
     std::vector<float> signal;
     int position = 0;
     double now = 1000.0;
+    const int scale;
+    float hoverX = -1.0f;
     juce::Image image;
     double tickMs = 0.0, paintMs = 0.0;
+    std::vector<double> frameMs;
 };
 
+/** Whole frames (tick and paint) of the Suite; x_copy is the frame as a
+    multiple of copying a picture of the window's size in device pixels. */
 void suiteFrame (benchmark::State& state)
 {
-    SuiteRig rig ((int) state.range (0), (int) state.range (1));
+    SuiteRig rig ((int) state.range (0), (int) state.range (1), (int) state.range (2), state.range (3) != 0);
     rig.tickMs = rig.paintMs = 0.0;
+    rig.frameMs.clear();
 
     for (auto _ : state)
         rig.frame();
@@ -106,7 +144,16 @@ void suiteFrame (benchmark::State& state)
     const auto frames = (double) std::max<benchmark::IterationCount> (state.iterations(), 1);
     state.counters["tick_ms"] = rig.tickMs / frames;
     state.counters["paint_ms"] = rig.paintMs / frames;
+    CopyFloor (rig.image.getWidth(), rig.image.getHeight()).report (state, rig.frameMs);
 }
 } // namespace
 
-BENCHMARK (suiteFrame)->Args ({1200, 660})->Args ({1920, 1080})->Unit (benchmark::kMillisecond);
+BENCHMARK (suiteFrame)
+    ->ArgNames ({"w", "h", "scale", "heaviest"})
+    ->Args ({1200, 660, 1, 0})
+    ->Args ({1920, 1080, 1, 0})
+    ->Args ({1200, 660, 1, 1})
+    ->Args ({1920, 1080, 1, 1})
+    ->Args ({1920, 1080, 2, 0})
+    ->Args ({1920, 1080, 2, 1})
+    ->Unit (benchmark::kMillisecond);

@@ -1,8 +1,10 @@
+#include "CopyFloor.h"
 #include "engine/PluginProcessor.h"
 #include "views/ScopeComponent.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -15,12 +17,12 @@ constexpr int samplesPerFrame = 800; // 48 kHz at 60 frames per second
 /** A processor with a full ring of music-like signal and a 1200 x 400 scope. */
 struct ScopeRig
 {
-    ScopeRig (float scopeMs, float zoom, bool peakHistory)
+    ScopeRig (float scopeMs, float zoom, bool peakHistory, int colourMode = 1)
     {
         set ("scopeMs", scopeMs);
         set ("scopeZoom", zoom);
         set ("scopePeakHist", peakHistory ? 1.0f : 0.0f);
-        set ("scopeColorMode", 1.0f);
+        set ("scopeColorMode", (float) colourMode);
 
         std::mt19937 rng (1);
         std::uniform_real_distribution<float> noise (-0.1f, 0.1f);
@@ -98,32 +100,43 @@ void BM_ScopeRefreshRollingCatchUp (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * rig.scope.imageW);
 }
 
-void paintFrames (benchmark::State& state, float scopeMs, bool peakHistory)
+/** Paints of the scope after a frame's refresh at a display scale, each as a
+    multiple of copying a picture of the scope's size in device pixels (x_copy). */
+void paintFrames (benchmark::State& state, float scopeMs, bool peakHistory, int colourMode)
 {
-    ScopeRig rig (scopeMs, 1.0f, peakHistory);
-    juce::Image target (juce::Image::ARGB, width, height, true);
+    ScopeRig rig (scopeMs, 1.0f, peakHistory, colourMode);
+    const int scale = (int) state.range (1);
+    juce::Image target (juce::Image::ARGB, width * scale, height * scale, true);
+    std::vector<double> paintMs;
 
     for (auto _ : state)
     {
-        juce::Graphics g (target);
-        rig.scope.paint (g);
+        const double start = juce::Time::getMillisecondCounterHiRes();
+        {
+            juce::Graphics g (target);
+            g.addTransform (juce::AffineTransform::scale ((float) scale));
+            rig.scope.paint (g);
+        }
         benchmark::ClobberMemory();
+        paintMs.push_back (juce::Time::getMillisecondCounterHiRes() - start);
     }
+
+    CopyFloor (width * scale, height * scale).report (state, paintMs);
 }
 
 void BM_ScopePaintTriggered (benchmark::State& state)
 {
-    paintFrames (state, 50.0f, false);
+    paintFrames (state, 50.0f, false, (int) state.range (0));
 }
 
 void BM_ScopePaintRolling (benchmark::State& state)
 {
-    paintFrames (state, 3000.0f, state.range (0) != 0);
+    paintFrames (state, 3000.0f, state.range (0) != 0, 1);
 }
 } // namespace
 
 BENCHMARK (BM_ScopeRefreshTriggered)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ScopeRefreshRolling)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ScopeRefreshRollingCatchUp)->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_ScopePaintTriggered)->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_ScopePaintRolling)->Arg (0)->Arg (1)->ArgName ("peakHistory")->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ScopePaintTriggered)->ArgsProduct ({{0, 1, 2, 3}, {1, 2}})->ArgNames ({"colourMode", "scale"})->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ScopePaintRolling)->ArgsProduct ({{0, 1}, {1, 2}})->ArgNames ({"peakHistory", "scale"})->Unit (benchmark::kMicrosecond);

@@ -37,6 +37,15 @@ void paintBackground (juce::Graphics& g, int w, int h)
     g.fillAll();
 }
 
+void excludePanelInterior (juce::Graphics& g, juce::Rectangle<int> panelBounds)
+{
+    if (panelBounds.getWidth() <= 2 * panelCornerSize || panelBounds.getHeight() <= 2 * panelCornerSize)
+        return;
+
+    g.excludeClipRegion (panelBounds.reduced (panelCornerSize, panelMargin));
+    g.excludeClipRegion (panelBounds.reduced (panelMargin, panelCornerSize));
+}
+
 void paintGrip (juce::Graphics& g, juce::Rectangle<int> gripArea)
 {
     g.setColour (Theme::textDim.withAlpha ((juce::uint8) 0xb2));

@@ -18,6 +18,15 @@ int logoWidth (int w) noexcept;
     the Vintage look, a vertical gradient of the theme background otherwise. */
 void paintBackground (juce::Graphics&, int w, int h);
 
+/** Leaves the inside of a view's panel (Theme::drawPanel over the view's
+    whole bounds) out of the clip. The panel is opaque but for its corners,
+    rounded by 8, and its outermost pixels, which its anti-aliased outline
+    may leave a little translucent: the window's background still shows
+    there, panelMargin pixels in from each side and panelCornerSize from
+    each corner. */
+void excludePanelInterior (juce::Graphics&, juce::Rectangle<int> panelBounds);
+constexpr int panelMargin = 1, panelCornerSize = 8;
+
 /** Five dots down the middle of the compact strip's grip. */
 void paintGrip (juce::Graphics&, juce::Rectangle<int> gripArea);
 

@@ -95,6 +95,7 @@ VarnelAudioProcessorEditor::VarnelAudioProcessorEditor (VarnelAudioProcessor& p)
     Theme::flatColour = userFlatColour ? juce::Colour ((juce::uint32) (int) processor.apvts.state.getProperty ("flatColour"))
                                        : Theme::paletteFor (index).accent;
 
+    setOpaque (true);
     setLookAndFeel (&lookAndFeel);
     juce::Desktop::getInstance().setDefaultLookAndFeel (&lookAndFeel);
 
@@ -353,27 +354,37 @@ void VarnelAudioProcessorEditor::applyPresetLayout()
 //==============================================================================
 void VarnelAudioProcessorEditor::paint (juce::Graphics& g)
 {
+    for (const juce::Component* view : std::initializer_list<const juce::Component*> {&spectrum, &splitSpectrogram, &scope, &gonio, &meter})
+        if (view->isVisible())
+            HeaderPainter::excludePanelInterior (g, view->getBounds());
+
+    // The background and the header change only with the palette and the layout.
     const int w = getWidth(), h = getHeight();
-    background.paint (g, w, h, {(double) Theme::generation}, [w, h] (juce::Graphics& layer)
-                      { HeaderPainter::paintBackground (layer, w, h); });
+    const auto channel = channelControl.getBounds();
+    const LayerCache::Key key {(double) Theme::generation, compact ? 1.0 : 0.0, (double) channel.getX(), (double) channel.getY(),
+                               (double) channel.getHeight(), (double) gripArea.getCentreX(), (double) gripArea.getCentreY()};
 
-    if (isSingleView())
-    {
-        HeaderPainter::paintSingleViewHeader (g, logo.get(), w, h, facts().title);
-        return;
-    }
+    background.paint (g, w, h, key, [this, w, h, channel] (juce::Graphics& layer)
+                      {
+                          HeaderPainter::paintBackground (layer, w, h);
 
-    if (compact)
-    {
-        HeaderPainter::paintGrip (g, gripArea);
-        return;
-    }
+                          if (isSingleView())
+                          {
+                              HeaderPainter::paintSingleViewHeader (layer, logo.get(), w, h, facts().title);
+                              return;
+                          }
 
-    if (logo != nullptr)
-        HeaderPainter::paintLogo (g, *logo, w, h);
+                          if (compact)
+                          {
+                              HeaderPainter::paintGrip (layer, gripArea);
+                              return;
+                          }
 
-    HeaderPainter::paintTitle (g, w, h);
-    HeaderPainter::paintHeadphones (g, channelControl.getBounds());
+                          if (logo != nullptr)
+                              HeaderPainter::paintLogo (layer, *logo, w, h);
+
+                          HeaderPainter::paintTitle (layer, w, h);
+                          HeaderPainter::paintHeadphones (layer, channel); });
 }
 
 void VarnelAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster* source)

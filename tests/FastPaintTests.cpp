@@ -129,3 +129,52 @@ TEST (FastPaint, CompositingTheInkedPartEqualsCompositingTheWholeImage)
 
     EXPECT_TRUE (identical (whole, part));
 }
+
+TEST (FastPaint, OpaqueCopyDrawsTheSamePixelsAsTheRenderer)
+{
+    // Opaque pictures in both formats, over a busy target, under clips of
+    // several rectangles, at whole and fractional offsets, unscaled and scaled.
+    std::mt19937 rng (5);
+    std::uniform_int_distribution<int> channel (0, 255);
+
+    juce::Image argb (juce::Image::ARGB, 90, 70, false), rgb (juce::Image::RGB, 90, 70, false), backdrop (juce::Image::ARGB, 200, 150, false);
+    for (auto* image : {&argb, &rgb, &backdrop})
+        for (int y = 0; y < image->getHeight(); ++y)
+            for (int x = 0; x < image->getWidth(); ++x)
+                image->setPixelAt (x, y, juce::Colour ((juce::uint8) channel (rng), (juce::uint8) channel (rng), (juce::uint8) channel (rng)));
+
+    const juce::AffineTransform placements[] = {juce::AffineTransform::translation (20.0f, 30.0f), juce::AffineTransform::translation (-15.0f, 95.0f),
+                                                juce::AffineTransform::translation (20.5f, 30.0f), juce::AffineTransform::scale (1.5f).translated (4.0f, 4.0f)};
+
+    for (const auto* picture : {&argb, &rgb})
+    {
+        for (const auto& placement : placements)
+        {
+            for (const bool excluding : {false, true})
+            {
+                const auto draw = [&] (bool fast)
+                {
+                    auto out = backdrop.createCopy();
+                    juce::Graphics g (out);
+                    g.setOrigin ({3, 2});
+                    if (excluding)
+                    {
+                        g.excludeClipRegion ({40, 40, 30, 12});
+                        g.excludeClipRegion ({0, 60, 200, 3});
+                    }
+
+                    if (fast)
+                        FastPaint::drawOpaqueImage (g, *picture, placement);
+                    else
+                        g.drawImageTransformed (*picture, placement);
+
+                    return out;
+                };
+
+                EXPECT_TRUE (identical (draw (true), draw (false)))
+                    << (picture == &rgb ? "RGB" : "ARGB") << " at " << placement.getTranslationX() << ", " << placement.getTranslationY()
+                    << (excluding ? ", clipped" : "");
+            }
+        }
+    }
+}

@@ -1,9 +1,11 @@
 #include "editor/HeaderActions.h"
 #include "editor/HeaderPainter.h"
+#include "editor/PluginEditor.h"
 #include "engine/PluginProcessor.h"
 #include "style/Theme.h"
 
 #include "support/ColourProbes.h"
+#include "support/EditorDefaults.h"
 #include "support/FakeCaptureBackend.h"
 #include "support/MakeProcessor.h"
 #include "support/TemporaryHome.h"
@@ -72,6 +74,84 @@ TEST_F (HeaderTest, VintageLookPaintsGrainUnderALightToDarkWash)
     EXPECT_GT (meanBrightness (1), meanBrightness (198));
     EXPECT_NEAR (meanBrightness (100), base, 0.05f);
     EXPECT_TRUE (image.getPixelAt (10, 10).isOpaque());
+}
+
+TEST_F (HeaderTest, PanelInteriorIsLeftOutOfTheClipButItsCorners)
+{
+    auto image = blankImage (100, 80);
+    {
+        juce::Graphics g (image);
+        HeaderPainter::excludePanelInterior (g, {10, 10, 60, 50});
+        g.fillAll (juce::Colours::red);
+    }
+
+    const auto painted = [&image] (int x, int y)
+    { return image.getPixelAt (x, y).getAlpha() != 0; };
+
+    EXPECT_TRUE (painted (5, 5));   // outside the panel
+    EXPECT_TRUE (painted (17, 17)); // in a rounded corner
+    EXPECT_TRUE (painted (62, 52));
+    EXPECT_TRUE (painted (40, 10)); // the outermost pixels
+    EXPECT_TRUE (painted (69, 35));
+    EXPECT_FALSE (painted (18, 11)); // inside, past the corners
+    EXPECT_FALSE (painted (11, 18));
+    EXPECT_FALSE (painted (40, 35));
+    EXPECT_FALSE (painted (68, 51));
+}
+
+/** The editor says it is opaque, and leaves the views' panels to the views:
+    together they must cover every pixel of the window, in every look and layout. */
+TEST_F (HeaderTest, WindowAndViewsCoverEveryPixel)
+{
+    resetEditorDefaults();
+    auto processor = std::make_unique<VarnelAudioProcessor>();
+    auto editor = std::make_unique<VarnelAudioProcessorEditor> (*processor);
+    ASSERT_TRUE (editor->isOpaque());
+
+    const auto set = [&processor] (const char* id, float value)
+    {
+        auto* parameter = processor->apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    };
+
+    double now = 1000.0;
+    editor->clock = [&now]
+    { return now; };
+
+    for (int theme = 0; theme < 4; ++theme)
+    {
+        set ("theme", (float) theme);
+        for (int frame = 0; frame < 12; ++frame) // through the cross-fade
+        {
+            now += 16.0;
+            editor->tick();
+        }
+
+        for (const auto layout : {"full", "split", "compact"})
+        {
+            SCOPED_TRACE (juce::String (layout) + ", theme " + juce::String (theme));
+            set ("spectrogram", juce::String (layout) == "split" ? 1.0f : 0.0f);
+            set ("sgSplit", juce::String (layout) == "split" ? 1.0f : 0.0f);
+            editor->setCompact (juce::String (layout) == "compact");
+            editor->resized();
+
+            auto image = blankImage (editor->getWidth(), editor->getHeight());
+            {
+                juce::Graphics g (image);
+                editor->paintEntireComponent (g, true);
+            }
+
+            int holes = 0;
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                    holes += image.getPixelAt (x, y).getAlpha() != 255 ? 1 : 0;
+
+            EXPECT_EQ (holes, 0);
+        }
+    }
+
+    editor.reset();
+    processor.reset();
 }
 
 TEST_F (HeaderTest, GripIsFiveDotsDownTheMiddleOfItsArea)

@@ -482,6 +482,62 @@ TEST_F (Scope, RollingPicturePutsTheOldestColumnAtTheLeft)
     EXPECT_EQ (out.getPixelAt (8 + scope->imageW - 1, 26 + 5), green);
 }
 
+TEST_F (Scope, RollingPictureAtTwiceTheScaleIsTheImageEnlargedFrameAfterFrame)
+{
+    setUpRollingAt10Point4();
+    const auto signal = testsignals::sine (52000.0, 700.0, 0.7, 1.0);
+    size_t written = 0;
+
+    for (int frame = 0; frame < 8; ++frame)
+    {
+        const size_t step = 160 + 97 * (size_t) frame; // a few columns, then wrapping around
+        write ({signal.begin() + (long) written, signal.begin() + (long) (written + step)});
+        written += step;
+        scope->refresh();
+
+        const auto paintAtTwice = [this] (bool enlargedByTheRenderer)
+        {
+            juce::Image out (juce::Image::ARGB, scope->getWidth() * 2, scope->getHeight() * 2, true);
+            juce::Graphics g (out);
+            g.addTransform (juce::AffineTransform::scale (2.0f));
+            scope->paint (g);
+
+            if (enlargedByTheRenderer)
+            {
+                // The two pieces of the image, oldest first, drawn enlarged by JUCE.
+                const int w = scope->imageW, h = scope->imageH, c = scope->writeColumn;
+                g.drawImage (scope->image, 8, 26, w - c, h, c, 0, w - c, h);
+                if (c > 0)
+                    g.drawImage (scope->image, 8 + w - c, 26, c, h, 0, 0, c, h);
+            }
+
+            return out;
+        };
+
+        const auto shown = paintAtTwice (false), expected = paintAtTwice (true);
+
+        // Only the device columns at the pieces' ends may differ, and little:
+        // there the enlargement smooths towards the columns beyond the cut
+        // and the background rather than towards the panel. (The centre
+        // line, which the scope draws over the picture, is left out.)
+        const int left = 16, seam = left + 2 * (scope->imageW - scope->writeColumn), right = 16 + 2 * scope->imageW;
+        const int centreLine = 2 * (int) std::nearbyint (26.0f + 0.5f * (float) (scope->getHeight() - 34));
+        int differing = 0;
+
+        for (int y = 0; y < shown.getHeight(); ++y)
+        {
+            for (int x = 0; x < shown.getWidth(); ++x)
+            {
+                const auto a = shown.getPixelAt (x, y).withAlpha ((juce::uint8) 255), b = expected.getPixelAt (x, y).withAlpha ((juce::uint8) 255);
+                const bool end = std::abs (x - left) <= 2 || std::abs (x - seam) <= 2 || std::abs (x - right) <= 2;
+                differing += y / 2 != centreLine / 2 && !sameColour (a, b, end ? 16 : 2) ? 1 : 0;
+            }
+        }
+
+        EXPECT_EQ (differing, 0) << "frame " << frame << ", write column " << scope->writeColumn;
+    }
+}
+
 TEST_F (Scope, RollingWithoutAnImageDrawsNoTrace)
 {
     set ("scopeMs", 20.0f);
@@ -531,5 +587,135 @@ TEST_F (Scope, TriggeredWindowOfOverflowingAudioHoldsNoNaNForTheDrawing)
         }
 
         render (*scope);
+    }
+}
+
+//==============================================================================
+namespace
+{
+/** One scene of the picture sheets: a window length, the view it gives in a
+    300 x 180 panel, and the rolling view's options. */
+struct PictureScene
+{
+    const char* name;
+    float ms, zoom;
+    bool freeRun, mirror, peakHistory;
+};
+
+constexpr PictureScene pictureScenes[] = {
+    {"triggered", 12.0f, 1.0f, false, true, false},      // 576 samples, about two per pixel column
+    {"sparse", 10.0f, 4.0f, false, true, false},         // 128 samples, segments longer than a column
+    {"rolling", 100.0f, 1.0f, true, true, false},        // mirrored columns
+    {"rolling-history", 100.0f, 1.0f, true, false, true} // one-sided columns under the band strip
+};
+
+constexpr int tileW = 300, tileH = 180;
+
+/** A stereo, music-like signal: a swelling bass, a mid tone, a high tone and a little noise. */
+std::vector<float> pictureSignal (int n, bool right)
+{
+    const auto noise = testsignals::whiteNoise (48000.0, 0.05, (double) n / 48000.0 + 0.01, right ? 7u : 3u);
+    std::vector<float> out ((size_t) n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double t = i / 48000.0;
+        const double swell = 0.6 + 0.4 * std::sin (2.0 * juce::MathConstants<double>::pi * 3.0 * t);
+        out[(size_t) i] = (float) (0.45 * swell * std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * t) + 0.25 * std::sin (2.0 * juce::MathConstants<double>::pi * (right ? 1400.0 : 1300.0) * t) + 0.12 * std::sin (2.0 * juce::MathConstants<double>::pi * 6100.0 * t)) + noise[(size_t) i];
+    }
+
+    return out;
+}
+
+/** Per pixel, the largest difference of a colour channel (the sheets are opaque). */
+struct PictureDifference
+{
+    int largest = 0;
+    int pixelsOver8 = 0;
+};
+
+PictureDifference compare (const juce::Image& a, const juce::Image& b)
+{
+    PictureDifference d;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+    {
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            const int diff = std::max ({std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()), std::abs (p.getBlue() - q.getBlue())});
+            d.largest = std::max (d.largest, diff);
+            d.pixelsOver8 += diff > 8 ? 1 : 0;
+        }
+    }
+
+    return d;
+}
+} // namespace
+
+/** The scope's pictures, one sheet per theme (a row per colour mode, a column
+    per scene), against the sheets kept under tests/references. Set
+    VARNEL_WRITE_REFERENCE_PICTURES=1 to write the sheets instead. */
+TEST_F (Scope, PicturesMatchTheReferenceSheetsInEveryTheme)
+{
+    const auto left = pictureSignal (12 * 800, false), right = pictureSignal (12 * 800, true);
+    const juce::File folder (VARNEL_REFERENCES_DIR);
+    const bool writing = std::getenv ("VARNEL_WRITE_REFERENCE_PICTURES") != nullptr;
+
+    for (int theme = 0; theme < 4; ++theme)
+    {
+        Theme::applyPalette (Theme::paletteFor (theme));
+        Theme::flatColour = Theme::paletteFor (theme).accent;
+
+        juce::Image sheet (juce::Image::RGB, tileW * (int) std::size (pictureScenes), tileH * 4, true);
+        juce::Graphics g (sheet);
+
+        for (int mode = 0; mode < 4; ++mode)
+        {
+            for (size_t s = 0; s < std::size (pictureScenes); ++s)
+            {
+                const auto& scene = pictureScenes[s];
+                set ("scopeMs", scene.ms);
+                set ("scopeZoom", scene.zoom);
+                set ("scopeFree", scene.freeRun ? 1.0f : 0.0f);
+                set ("scopeMirror", scene.mirror ? 1.0f : 0.0f);
+                set ("scopePeakHist", scene.peakHistory ? 1.0f : 0.0f);
+                set ("scopeColorMode", (float) mode);
+
+                ScopeComponent view (*processor);
+                view.setSize (tileW, tileH);
+                view.refresh(); // the rolling view's image starts here
+
+                for (int frame = 0; frame < 12; ++frame)
+                {
+                    processor->ring.write (left.data() + frame * 800, right.data() + frame * 800, 800);
+                    view.refresh();
+                }
+
+                ASSERT_EQ (view.rolling, scene.freeRun) << scene.name;
+                g.drawImageAt (render (view), (int) s * tileW, mode * tileH);
+            }
+        }
+
+        const auto file = folder.getChildFile ("scope-theme" + juce::String (theme) + ".png");
+
+        if (writing)
+        {
+            file.deleteFile();
+            juce::FileOutputStream out (file);
+            ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
+            juce::PNGImageFormat().writeImageToStream (sheet, out);
+            continue;
+        }
+
+        const auto reference = juce::ImageFileFormat::loadFrom (file);
+        ASSERT_TRUE (reference.isValid()) << file.getFullPathName();
+        ASSERT_EQ (reference.getBounds(), sheet.getBounds());
+
+        // Anti-aliased edges may come out a little different; a trace that is
+        // missing, moved by a pixel or in other colours differs by far more.
+        const auto d = compare (sheet, reference);
+        EXPECT_LE (d.largest, 32) << "theme " << theme;
+        EXPECT_LE (d.pixelsOver8, sheet.getWidth() * sheet.getHeight() / 200) << "theme " << theme;
     }
 }

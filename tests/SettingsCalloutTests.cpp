@@ -447,9 +447,24 @@ TEST_F (SettingsCalloutTest, CompactEditorPaintsOnlyTheGripDotsOverItsBackground
     const auto dots = e.gripArea.withSizeKeepingCentre (5, 37);
     int differing = 0;
 
+    // The views cover their panels' insides, which the editor leaves to them.
+    const auto underAView = [&e] (int x, int y)
+    {
+        for (const juce::Component* view : std::initializer_list<const juce::Component*> {&e.spectrum, &e.splitSpectrogram, &e.scope, &e.gonio, &e.meter})
+        {
+            const auto b = view->getBounds();
+            if (view->isVisible() && (b.reduced (HeaderPainter::panelCornerSize, HeaderPainter::panelMargin).contains (x, y) || b.reduced (HeaderPainter::panelMargin, HeaderPainter::panelCornerSize).contains (x, y)))
+                return true;
+        }
+
+        return false;
+    };
+
     for (int y = 0; y < e.getHeight(); ++y)
         for (int x = 0; x < std::min (e.getWidth(), 400); ++x)
-            if (painted.getPixelAt (x, y) != background.getPixelAt (x, y))
+            if (underAView (x, y))
+                ASSERT_EQ (painted.getPixelAt (x, y).getAlpha(), 0) << x << ", " << y;
+            else if (painted.getPixelAt (x, y) != background.getPixelAt (x, y))
             {
                 ASSERT_TRUE (dots.contains (x, y)) << x << ", " << y;
                 ++differing;

@@ -1074,7 +1074,7 @@ TEST_F (Spectrum, EveryLookDrawsItsReferencePictureInEveryTheme)
         {"spectrogram", 0, false, false, false, true},
     };
 
-    const auto pictures = juce::File (VARNEL_TESTS_DIR).getChildFile ("pictures");
+    const juce::File pictures (VARNEL_REFERENCES_DIR);
     const bool writing = juce::SystemStats::getEnvironmentVariable ("VARNEL_WRITE_PICTURES", {}).isNotEmpty();
 
     auto signal = testsignals::pinkNoise (65536, 5);

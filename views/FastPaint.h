@@ -2,6 +2,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cmath>
+#include <cstring>
+
 /**
     Cheaper ways to the same pixels in JUCE's software renderer.
 
@@ -11,6 +14,10 @@
     first; the table then covers only the rows the shape touches, and the
     pixels come out the same; within() does the same for whatever a callable
     draws inside a known area.
+
+    drawOpaqueImage() is Graphics::drawImageTransformed for an opaque
+    picture that lands on whole device pixels: it copies the rows straight
+    into the target, where the renderer would blend every pixel.
 
     fadeAlphas() is Image::multiplyAllAlphas for the inked part of a
     premultiplied ARGB image, and it reports where ink is left so that the
@@ -34,6 +41,76 @@ inline void fillPath (juce::Graphics& g, const juce::Path& path)
 {
     within (g, path.getBounds(), [&path] (juce::Graphics& clipped)
             { clipped.fillPath (path); });
+}
+
+/** Reaches the software renderer's current state, which it keeps protected. */
+struct SoftwareState : juce::LowLevelGraphicsSoftwareRenderer
+{
+    static juce::RenderingHelpers::SoftwareRendererSavedState* of (juce::LowLevelGraphicsContext& context)
+    {
+        auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&context);
+        if (renderer == nullptr)
+            return nullptr;
+
+        return (renderer->*(&SoftwareState::stack)).operator->();
+    }
+};
+
+/**
+    Graphics::drawImageTransformed (picture, transform) for a picture whose
+    pixels are all opaque (an RGB image, or an ARGB one with every alpha at
+    255), with the same pixels as a result. When g is JUCE's software
+    renderer drawing into an ARGB image, the transform takes the picture to
+    whole device pixels unscaled, the current colour is opaque and the clip
+    is a list of rectangles, the rows are copied into the target directly;
+    otherwise the renderer draws the picture.
+*/
+inline void drawOpaqueImage (juce::Graphics& g, const juce::Image& picture, const juce::AffineTransform& transform)
+{
+    using RectangleClip = juce::RenderingHelpers::ClipRegions<juce::RenderingHelpers::SoftwareRendererSavedState>::RectangleListRegion;
+
+    auto* state = SoftwareState::of (g.getInternalContext());
+    if (state == nullptr || state->clip == nullptr || !picture.isValid())
+    {
+        g.drawImageTransformed (picture, transform);
+        return;
+    }
+
+    const auto t = state->transform.getTransformWith (transform);
+    const auto whole = [] (float v)
+    { return std::abs (v - std::round (v)) < 0.002f; };
+    const auto* clip = dynamic_cast<const RectangleClip*> (state->clip.get());
+    const juce::Image::BitmapData source (picture, juce::Image::BitmapData::readOnly);
+
+    if (clip == nullptr || state->image.getFormat() != juce::Image::ARGB || state->fillType.colour.getAlpha() != 255 || std::abs (t.mat00 - 1.0f) >= 0.002f || std::abs (t.mat11 - 1.0f) >= 0.002f || std::abs (t.mat01) >= 0.002f || std::abs (t.mat10) >= 0.002f || !whole (t.mat02) || !whole (t.mat12) || (source.pixelStride != 3 && source.pixelStride != 4))
+    {
+        g.drawImageTransformed (picture, transform);
+        return;
+    }
+
+    const juce::Rectangle<int> placed ((int) std::round (t.mat02), (int) std::round (t.mat12), picture.getWidth(), picture.getHeight());
+    const juce::Image::BitmapData target (state->image, juce::Image::BitmapData::readWrite);
+    jassert (target.pixelStride == 4);
+
+    for (const auto& r : clip->clip)
+    {
+        const auto area = r.getIntersection (placed).getIntersection ({target.width, target.height});
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+        {
+            auto* out = reinterpret_cast<juce::PixelARGB*> (target.getPixelPointer (area.getX(), y));
+            const auto* in = source.getPixelPointer (area.getX() - placed.getX(), y - placed.getY());
+
+            if (source.pixelStride == 4)
+            {
+                std::memcpy (out, in, (size_t) area.getWidth() * 4);
+                continue;
+            }
+
+            for (int x = 0; x < area.getWidth(); ++x)
+                out[x].set (reinterpret_cast<const juce::PixelRGB*> (in)[x]);
+        }
+    }
 }
 
 /** Multiplies the pixels of an ARGB image inside area by factor (0 ... 1)

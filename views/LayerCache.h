@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FastPaint.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
@@ -23,11 +25,12 @@
     mapping cannot be read, the picture is drawn directly instead.
 
     At a scale of 1, or another power of two, the copy is split: the largest
-    block of rows that are opaque over the same span is copied from an opaque
-    (RGB) version of the picture, which is much cheaper than blending, and
-    only the rest, such as rounded corners, is blended. Both give the same
-    pixels. At other scales the picture is copied whole, from the opaque
-    version when it is opaque throughout.
+    block of rows that are opaque over the same span is copied as an opaque
+    picture (at a scale of 1 row by row, FastPaint::drawOpaqueImage), which
+    is much cheaper than blending, and only the rest, such as rounded
+    corners, is blended. Both give the same pixels. At other scales the
+    picture is copied whole, as an opaque picture when it is opaque
+    throughout.
 
     Message thread only.
 */
@@ -101,36 +104,36 @@ public:
             splitOpaque();
         }
 
+        // Copies the part of a piece inside the device area, placed at its device position.
+        const auto drawPart = [&g, scale] (const Piece& piece, juce::Rectangle<int> device)
+        {
+            const auto bounds = piece.image.getBounds() + juce::Point<int> (piece.x, piece.y);
+            const auto part = device.getIntersection (bounds);
+            if (part.isEmpty())
+                return;
+
+            const auto source = part == bounds ? piece.image : piece.image.getClippedImage (part - bounds.getPosition());
+            const auto placement = juce::AffineTransform::translation ((float) part.getX(), (float) part.getY()).scaled (1.0f / scale);
+
+            if (piece.opaque)
+                FastPaint::drawOpaqueImage (g, source, placement);
+            else
+                g.drawImageTransformed (source, placement);
+        };
+
+        const auto device = whole ? image.getBounds() : (area.toFloat() * scale).getSmallestIntegerContainer();
+
         // At a scale that is a power of two (1 included) every piece lands
-        // exactly on the device pixels.
+        // exactly on the device pixels; otherwise the picture is drawn whole,
+        // at the origin, where it lands exactly on them.
         if (int exponent = 0; std::frexp (scale, &exponent) == 0.5f)
         {
-            const auto device = whole ? image.getBounds() : (area.toFloat() * scale).getSmallestIntegerContainer();
-
             for (const auto& piece : pieces)
-            {
-                const auto bounds = piece.image.getBounds() + juce::Point<int> (piece.x, piece.y);
-                const auto part = device.getIntersection (bounds);
-                if (part.isEmpty())
-                    continue;
-
-                const auto source = part == bounds ? piece.image : piece.image.getClippedImage (part - bounds.getPosition());
-                g.drawImageTransformed (source, juce::AffineTransform::translation ((float) part.getX(), (float) part.getY()).scaled (1.0f / scale));
-            }
+                drawPart (piece, device);
         }
         else
         {
-            // Drawn whole, at the origin, the picture lands exactly on the device pixels.
-            const auto& picture = pieces.size() == 1 ? pieces.front().image : image;
-            if (whole)
-            {
-                g.drawImageTransformed (picture, juce::AffineTransform::scale (1.0f / scale));
-            }
-            else if (const auto part = (area.toFloat() * scale).getSmallestIntegerContainer().getIntersection (picture.getBounds()); !part.isEmpty())
-            {
-                g.drawImageTransformed (picture.getClippedImage (part),
-                                        juce::AffineTransform::translation ((float) part.getX(), (float) part.getY()).scaled (1.0f / scale));
-            }
+            drawPart (pieces.size() == 1 ? pieces.front() : Piece {image, 0, 0, false}, device);
         }
     }
 
@@ -141,33 +144,24 @@ public:
     */
     static std::optional<float> wholePixelScale (juce::Graphics& g)
     {
-        const auto t = SoftwareTransform::of (g.getInternalContext());
-        if (!t || t->mat01 != 0.0f || t->mat10 != 0.0f || t->mat00 != t->mat11 || !(t->mat00 > 0.0f))
+        auto* state = FastPaint::SoftwareState::of (g.getInternalContext());
+        if (state == nullptr)
             return std::nullopt;
 
-        if (t->mat02 != std::round (t->mat02) || t->mat12 != std::round (t->mat12))
+        const auto t = state->transform.getTransform();
+        if (t.mat01 != 0.0f || t.mat10 != 0.0f || t.mat00 != t.mat11 || !(t.mat00 > 0.0f))
             return std::nullopt;
 
-        return t->mat00;
+        if (t.mat02 != std::round (t.mat02) || t.mat12 != std::round (t.mat12))
+            return std::nullopt;
+
+        return t.mat00;
     }
 
 private:
-    /** Reads the software renderer's current mapping, which it keeps protected. */
-    struct SoftwareTransform : juce::LowLevelGraphicsSoftwareRenderer
-    {
-        static std::optional<juce::AffineTransform> of (juce::LowLevelGraphicsContext& context)
-        {
-            auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&context);
-            if (renderer == nullptr)
-                return std::nullopt;
-
-            return (renderer->*(&SoftwareTransform::stack))->transform.getTransform();
-        }
-    };
-
     /**
         Splits the picture into the pieces that paint() copies: the largest
-        block of rows that are opaque over the same span, as an opaque image,
+        block of rows that are opaque over the same span, marked opaque,
         then views of the picture around it.
     */
     void splitOpaque()
@@ -217,13 +211,13 @@ private:
         pieces.clear();
 
         if (!core.isEmpty())
-            pieces.push_back ({image.getClippedImage (core).convertedToFormat (juce::Image::RGB), core.getX(), core.getY()});
+            pieces.push_back ({image.getClippedImage (core), core.getX(), core.getY(), true});
 
         juce::RectangleList<int> rest (image.getBounds());
         rest.subtract (core);
 
         for (const auto& r : rest)
-            pieces.push_back ({image.getClippedImage (r), r.getX(), r.getY()});
+            pieces.push_back ({image.getClippedImage (r), r.getX(), r.getY(), false});
     }
 
     /** A part of the picture and where it goes. */
@@ -231,6 +225,7 @@ private:
     {
         juce::Image image;
         int x, y;
+        bool opaque; // every pixel at full alpha
     };
 
     /** What a picture shows: the caller's key, and its size in device pixels at a scale. */

@@ -2,10 +2,12 @@
 
 #include "../style/Theme.h"
 #include "ColorMap.h"
+#include "FastPaint.h"
 #include "RingReader.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -29,6 +31,107 @@ uint8_t channelByte (float value) noexcept
 void follow (float& env, float level, float release) noexcept
 {
     env += (level - env) * (level > env ? 0.6f : release);
+}
+
+/**
+    Draws a line segment 2 x halfWidth wide with square-cut ends over the
+    pixels of an ARGB image, as Graphics::drawLine does: each pixel takes the
+    colour by the share of it that the segment covers (sampled at four
+    points across the pixel's width, exact down its height). Widens ink to
+    the pixels it touched.
+*/
+void drawSegment (juce::Image::BitmapData& bits, juce::Point<float> a, juce::Point<float> b, float halfWidth,
+                  juce::PixelARGB colour, juce::Rectangle<int>& ink)
+{
+    const auto d = b - a;
+    const float length = std::hypot (d.x, d.y);
+    if (!(length > 0.0f))
+        return;
+
+    const juce::Point<float> n (-d.y * halfWidth / length, d.x * halfWidth / length);
+    const juce::Point<float> corners[] = {a + n, b + n, b - n, a - n};
+    const float left = std::min ({corners[0].x, corners[1].x, corners[2].x, corners[3].x});
+    const float right = std::max ({corners[0].x, corners[1].x, corners[2].x, corners[3].x});
+
+    // The segment's extent down the vertical line at x: where it crosses the outline.
+    const auto crossSection = [&corners] (float x, float& top, float& bottom)
+    {
+        top = std::numeric_limits<float>::max();
+        bottom = std::numeric_limits<float>::lowest();
+
+        for (int e = 0; e < 4; ++e)
+        {
+            const auto p = corners[e], q = corners[(e + 1) % 4];
+            if ((x < p.x && x < q.x) || (x > p.x && x > q.x))
+                continue;
+
+            const float y0 = p.x == q.x ? p.y : p.y + (q.y - p.y) * (x - p.x) / (q.x - p.x);
+            const float y1 = p.x == q.x ? q.y : y0;
+            top = std::min ({top, y0, y1});
+            bottom = std::max ({bottom, y0, y1});
+        }
+
+        return top < bottom;
+    };
+
+    constexpr int samples = 4;
+    const int firstColumn = std::max (0, (int) std::floor (left));
+    const int endColumn = std::min (bits.width, (int) std::ceil (right));
+
+    for (int x = firstColumn; x < endColumn; ++x)
+    {
+        float tops[samples], bottoms[samples];
+        int count = 0;
+        float top = std::numeric_limits<float>::max(), bottom = std::numeric_limits<float>::lowest();
+
+        for (int k = 0; k < samples; ++k)
+        {
+            if (crossSection ((float) x + ((float) k + 0.5f) / (float) samples, tops[count], bottoms[count]))
+            {
+                top = std::min (top, tops[count]);
+                bottom = std::max (bottom, bottoms[count]);
+                ++count;
+            }
+        }
+
+        const int firstRow = std::max (0, (int) std::floor (top));
+        const int endRow = std::min (bits.height, (int) std::ceil (bottom));
+
+        const auto shade = [&] (int r)
+        {
+            float covered = 0.0f;
+            for (int k = 0; k < count; ++k)
+                covered += juce::jlimit (0.0f, 1.0f, std::min (bottoms[k], (float) r + 1.0f) - std::max (tops[k], (float) r));
+
+            const int level = (int) (covered * (255.0f / (float) samples) + 0.5f);
+            auto* pixel = reinterpret_cast<juce::PixelARGB*> (bits.getPixelPointer (x, r));
+
+            if (level >= 255)
+                pixel->set (colour);
+            else if (level > 0)
+                pixel->blend (colour, (juce::uint32) level);
+        };
+
+        // Rows inside the segment at every sample point are covered whole.
+        int fullFirst = endRow, fullEnd = endRow;
+        if (count == samples)
+        {
+            fullFirst = juce::jlimit (firstRow, endRow, (int) std::ceil (*std::max_element (tops, tops + samples)));
+            fullEnd = juce::jlimit (fullFirst, endRow, (int) std::floor (*std::min_element (bottoms, bottoms + samples)));
+        }
+
+        for (int r = firstRow; r < fullFirst; ++r)
+            shade (r);
+
+        for (int r = fullFirst; r < fullEnd; ++r)
+            reinterpret_cast<juce::PixelARGB*> (bits.getPixelPointer (x, r))->set (colour);
+
+        for (int r = fullEnd; r < endRow; ++r)
+            shade (r);
+
+        if (firstRow < endRow)
+            ink = ink.getUnion ({x, firstRow, 1, endRow - firstRow});
+    }
 }
 
 std::atomic<float>& param (VarnelAudioProcessor& p, const char* id)
@@ -187,6 +290,8 @@ void ScopeComponent::refresh()
 
         if (image.isValid())
             image.clear (image.getBounds(), Theme::background);
+
+        changedCount = imageW;
     }
 
     const auto coefficients = FocusBands::coefficients (rate);
@@ -255,6 +360,7 @@ void ScopeComponent::updateRolling (int channelMode, uint32_t writePos, const Fo
     {
         image = juce::Image (juce::Image::ARGB, w, h, false);
         image.clear (image.getBounds(), Theme::background);
+        changedCount = w;
         imageW = w;
         imageH = h;
         resetColumns (writePos);
@@ -373,6 +479,11 @@ void ScopeComponent::updateRolling (int channelMode, uint32_t writePos, const Fo
         }
 
         writeColumnPixels (bits, colour, lo, hi);
+
+        if (changedCount == 0)
+            changedFirst = writeColumn;
+        changedCount = std::min (changedCount + 1, w);
+
         writeColumn = (writeColumn + 1) % w;
     }
 
@@ -427,29 +538,53 @@ void ScopeComponent::writeColumnPixels (juce::Image::BitmapData& bits, juce::Col
 //==============================================================================
 void ScopeComponent::paint (juce::Graphics& g)
 {
-    panel.draw (g, getWidth(), getHeight(), "Oscilloscope");
-
     const float plotWidth = std::max ((float) getWidth() - 16.0f, 0.0f);
     const float plotHeight = std::max (std::max ((float) getHeight() - 16.0f, 0.0f) - 18.0f, 0.0f);
+    const bool showsImage = rolling && imageW > 0 && image.isValid();
+    const float deviceScale = g.getInternalContext().getPhysicalPixelScaleFactor();
 
-    if (rolling && imageW > 0 && image.isValid())
+    {
+        // At whole device scales the rolling image covers its area opaquely:
+        // the panel is copied around it only.
+        const juce::Graphics::ScopedSaveState saved (g);
+        if (showsImage && deviceScale == std::round (deviceScale))
+            g.excludeClipRegion (rollingImageArea (plotHeight));
+
+        panel.draw (g, getWidth(), getHeight(), "Oscilloscope");
+    }
+
+    if (showsImage)
         drawRolling (g, plotWidth, plotHeight);
     else
         drawTriggered (g, plotWidth, plotHeight);
 }
 
-void ScopeComponent::drawRolling (juce::Graphics& g, float plotWidth, float plotHeight) const
+juce::Rectangle<int> ScopeComponent::rollingImageArea (float plotHeight) const
+{
+    const float strip = peakHistory ? 0.24f * plotHeight : 0.0f;
+    return {8, (int) (26.0f + strip), imageW, imageH};
+}
+
+void ScopeComponent::drawRolling (juce::Graphics& g, float plotWidth, float plotHeight)
 {
     const float strip = peakHistory ? 0.24f * plotHeight : 0.0f;
     const float top = 26.0f + strip;
-    const int x0 = 8, y0 = (int) top;
+    const auto area = rollingImageArea (plotHeight);
 
-    // Oldest column at the left; the blits take the current colour's opacity.
+    // Oldest column at the left; the image is opaque, and the blits take the current colour's opacity.
+    // At a whole device scale above 1, from the kept enlargement of the image.
     g.setColour (juce::Colours::black);
     const int older = imageW - writeColumn;
-    g.drawImage (image, x0, y0, older, imageH, writeColumn, 0, older, imageH);
+    const float deviceScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int s = deviceScale > 1.0f && deviceScale == std::round (deviceScale) ? (int) deviceScale : 1;
+    const auto& picture = s > 1 ? enlargedImage (s) : image;
+
+    const auto place = [s] (int x, int y)
+    { return juce::AffineTransform::scale (1.0f / (float) s).translated ((float) x, (float) y); };
+
+    FastPaint::drawOpaqueImage (g, picture.getClippedImage ({writeColumn * s, 0, older * s, imageH * s}), place (area.getX(), area.getY()));
     if (writeColumn > 0)
-        g.drawImage (image, x0 + older, y0, writeColumn, imageH, 0, 0, writeColumn, imageH);
+        FastPaint::drawOpaqueImage (g, picture.getClippedImage ({0, 0, writeColumn * s, imageH * s}), place (area.getX() + older, area.getY()));
 
     if (plotWidth > 0.0f)
     {
@@ -459,6 +594,58 @@ void ScopeComponent::drawRolling (juce::Graphics& g, float plotWidth, float plot
 
     if (peakHistory && (int) history.size() == imageW && plotWidth > 0.0f && strip > 0.0f)
         drawHistoryStrip (g, plotWidth, strip);
+}
+
+const juce::Image& ScopeComponent::enlargedImage (int s)
+{
+    if (enlarged.getWidth() != imageW * s || enlarged.getHeight() != imageH * s)
+    {
+        enlarged = juce::Image (juce::Image::ARGB, imageW * s, imageH * s, false);
+        changedCount = imageW;
+    }
+
+    // The smoothing of the enlargement reaches one column to each side. At
+    // the image's edges it fades a little towards transparency: there it
+    // fades towards the background instead, so that the picture is opaque.
+    juce::Graphics g (enlarged);
+    const auto enlarge = [&] (int first, int count)
+    {
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion ({(first - 1) * s, 0, (count + 2) * s, imageH * s});
+        g.fillAll (Theme::background);
+        g.drawImageTransformed (image, juce::AffineTransform::scale ((float) s));
+    };
+
+    if (changedCount >= imageW)
+    {
+        enlarge (0, imageW);
+    }
+    else if (changedCount > 0)
+    {
+        const int end = changedFirst + changedCount;
+        enlarge (changedFirst, std::min (end, imageW) - changedFirst);
+        if (end > imageW)
+            enlarge (0, end - imageW);
+    }
+
+    // The newest and the oldest column are drawn at opposite ends of the
+    // plot: each is smoothed towards its own side only.
+    if (writeColumn > 0)
+    {
+        const auto enlargeEnd = [&] (int column, juce::Rectangle<int> piece)
+        {
+            const juce::Graphics::ScopedSaveState saved (g);
+            g.reduceClipRegion ({column * s, 0, s, imageH * s});
+            g.fillAll (Theme::background);
+            g.drawImageTransformed (image.getClippedImage (piece), juce::AffineTransform::scale ((float) s).translated ((float) (piece.getX() * s), 0.0f));
+        };
+
+        enlargeEnd (writeColumn - 1, {0, 0, writeColumn, imageH});
+        enlargeEnd (writeColumn, {writeColumn, 0, imageW - writeColumn, imageH});
+    }
+
+    changedCount = 0;
+    return enlarged;
 }
 
 void ScopeComponent::drawHistoryStrip (juce::Graphics& g, float plotWidth, float strip) const
@@ -498,7 +685,7 @@ void ScopeComponent::drawHistoryStrip (juce::Graphics& g, float plotWidth, float
     g.fillRect (juce::Rectangle<float> (8.0f, (float) roundHalfEven (26.0 + strip), plotWidth, 1.0f));
 }
 
-void ScopeComponent::drawTriggered (juce::Graphics& g, float plotWidth, float plotHeight) const
+void ScopeComponent::drawTriggered (juce::Graphics& g, float plotWidth, float plotHeight)
 {
     const float centreY = 26.0f + 0.5f * plotHeight;
 
@@ -514,29 +701,47 @@ void ScopeComponent::drawTriggered (juce::Graphics& g, float plotWidth, float pl
     if (numSamples < 2 || rolling)
         return;
 
-    const float amplitude = 0.46f * plotHeight;
-    const int n = numSamples;
-    const auto xAt = [plotWidth, n] (int i)
-    { return 8.0f + plotWidth * (float) i / (float) (n - 1); };
-    const auto yAt = [&] (int i)
-    { return centreY - amplitude * juce::jlimit (-1.0f, 1.0f, wave[(size_t) i]); };
+    // The trace is drawn at the device's resolution and copied 1:1.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto ink = renderTrace (plotWidth, centreY, 0.46f * plotHeight, scale);
 
-    juce::Path stroke; // reused, to save an allocation per segment
+    if (ink.isEmpty())
+        return;
+
+    g.setColour (juce::Colours::black);
+    g.drawImageTransformed (traceImage.getClippedImage (ink),
+                            juce::AffineTransform::translation (ink.getPosition().toFloat()).scaled (1.0f / scale));
+}
+
+juce::Rectangle<int> ScopeComponent::renderTrace (float plotWidth, float centreY, float amplitude, float scale)
+{
+    const int w = (int) std::ceil ((float) getWidth() * scale), h = (int) std::ceil ((float) getHeight() * scale);
+
+    if (traceImage.getWidth() != w || traceImage.getHeight() != h)
+        traceImage = juce::Image (juce::Image::ARGB, std::max (w, 1), std::max (h, 1), true);
+    else
+        traceImage.clear (traceInk);
+
+    traceInk = {};
+    juce::Image::BitmapData bits (traceImage, juce::Image::BitmapData::readWrite);
+
+    const int n = numSamples;
+    const auto pointAt = [&] (int i)
+    {
+        return juce::Point<float> (8.0f + plotWidth * (float) i / (float) (n - 1),
+                                   centreY - amplitude * juce::jlimit (-1.0f, 1.0f, wave[(size_t) i])) *
+               scale;
+    };
+
+    auto from = pointAt (0);
 
     for (int i = 0; i < n - 1; ++i)
     {
-        const juce::Line<float> segment (xAt (i), yAt (i), xAt (i + 1), yAt (i + 1));
-
-        // The software renderer fills a path in time proportional to the clip's
-        // height; a clip around the segment alone gives the same pixels for a
-        // fraction of the work.
-        juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (juce::Rectangle<float> (segment.getStart(), segment.getEnd()).expanded (2.0f).getSmallestIntegerContainer());
-        g.setColour (bandColour (std::abs (low[(size_t) i]), std::abs (mid[(size_t) i]), std::abs (high[(size_t) i])));
-
-        // What Graphics::drawLine (segment, 1.5f) fills.
-        stroke.clear();
-        stroke.addLineSegment (segment, 1.5f);
-        g.fillPath (stroke);
+        const auto to = pointAt (i + 1);
+        const auto colour = bandColour (std::abs (low[(size_t) i]), std::abs (mid[(size_t) i]), std::abs (high[(size_t) i]));
+        drawSegment (bits, from, to, 0.75f * scale, colour.getPixelARGB(), traceInk);
+        from = to;
     }
+
+    return traceInk;
 }

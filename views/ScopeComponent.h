@@ -15,7 +15,7 @@
 
     Two views of the mono mix of the analysed signal:
     - triggered: a short window that starts at a rising zero crossing, drawn
-      whole every frame as line segments;
+      whole every frame as line segments, each in the colour of its sample;
     - rolling: an image in which each new pixel column summarises a slice of
       the signal (its extent, coloured by its band envelopes) and old columns
       scroll to the left, with an optional strip of recent band levels above.
@@ -103,11 +103,33 @@ private:
     /** Overwrites the image column writeColumn: background, with the span
         lo ... hi (signal values) in the colour, edges anti-aliased. */
     void writeColumnPixels (juce::Image::BitmapData&, juce::Colour, float lo, float hi) const;
-    void drawRolling (juce::Graphics&, float plotWidth, float plotHeight) const;
+    void drawRolling (juce::Graphics&, float plotWidth, float plotHeight);
+
+    /** The rolling image enlarged s times, as the renderer would draw it
+        enlarged; brought up to date where columns changed since the last call. */
+    const juce::Image& enlargedImage (int s);
+
+    /** Where paint() puts the rolling image, for a plot of this height. */
+    juce::Rectangle<int> rollingImageArea (float plotHeight) const;
     void drawHistoryStrip (juce::Graphics&, float plotWidth, float strip) const;
-    void drawTriggered (juce::Graphics&, float plotWidth, float plotHeight) const;
+    void drawTriggered (juce::Graphics&, float plotWidth, float plotHeight);
+
+    /** Redraws the triggered trace into traceImage at a device scale and
+        returns the bounds of its ink there. */
+    juce::Rectangle<int> renderTrace (float plotWidth, float centreY, float amplitude, float scale);
 
     PanelCache panel;
+
+    /** The triggered trace alone, over transparency, at the device scale of
+        the last paint; traceInk bounds its ink. */
+    juce::Image traceImage;
+    juce::Rectangle<int> traceInk;
+
+    /** The rolling image enlarged to whole device pixels, and the image's
+        columns written since it was last brought up to date (circularly,
+        from changedFirst). */
+    juce::Image enlarged;
+    int changedFirst = 0, changedCount = 0;
 
     std::atomic<float>& msParam;
     std::atomic<float>& zoomParam;
