@@ -1,5 +1,7 @@
 #include "WatchedFileStream.h"
 
+#include <algorithm>
+
 bool WatchedFileStream::isExhausted()
 {
     const bool exhausted = stream.isExhausted();
