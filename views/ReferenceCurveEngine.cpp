@@ -188,17 +188,28 @@ bool ReferenceCurveEngine::analyse (juce::AudioFormatReader& reader, const juce:
     return true;
 }
 
-bool ReferenceCurveEngine::isPadding (const juce::AudioBuffer<float>& block, const WatchedFileStream* source) noexcept
+bool ReferenceCurveEngine::isPadding (const juce::AudioBuffer<float>& block, WatchedFileStream* source)
 {
-    // A reader that has run out of file fills the rest of the claimed length
-    // with silence, so a block it could not fill ends in silence.
-    if (source == nullptr || !source->ranOut())
+    if (source == nullptr)
         return false;
 
-    const int last = block.getNumSamples() - 1;
+    // A reader that has run out of file fills the rest of the claimed length
+    // with silence, so a block it could not fill ends in silence. A decoder
+    // that holds the rest of the file and has given up on it (a damaged
+    // stream) pads without asking for more: once it holds the rest, a block
+    // of silence throughout is padding too.
+    if (source->ranOut())
+        return isSilent (block, block.getNumSamples() - 1);
+
+    return source->decoderHoldsTheRest() && isSilent (block, 0);
+}
+
+bool ReferenceCurveEngine::isSilent (const juce::AudioBuffer<float>& block, int from) noexcept
+{
     for (int ch = 0; ch < block.getNumChannels(); ++ch)
-        if (block.getSample (ch, last) != 0.0f)
-            return false;
+        for (int n = from; n < block.getNumSamples(); ++n)
+            if (block.getSample (ch, n) != 0.0f)
+                return false;
 
     return true;
 }

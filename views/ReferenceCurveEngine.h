@@ -75,8 +75,11 @@ public:
         block that fails to read ends the analysis with the blocks read so far.
 
         When the reader reads from source, a block that the reader could not
-        fill from the file (it ran out of file and the block ends in silence)
-        also ends the analysis, and does not count.
+        fill from the file also ends the analysis, and does not count: one
+        that ends in silence after the reader ran out of file, or one of
+        silence throughout from a decoder that holds the rest of the file
+        (so exact silence at the end of a compressed file, decoded from its
+        last read, does not count either).
     */
     bool analyse (juce::AudioFormatReader& reader, const juce::String& referenceName, WatchedFileStream* source = nullptr);
 
@@ -98,7 +101,9 @@ public:
 
 private:
     void setEmpty();
-    static bool isPadding (const juce::AudioBuffer<float>& block, const WatchedFileStream* source) noexcept;
+    static bool isPadding (const juce::AudioBuffer<float>& block, WatchedFileStream* source);
+    /** True when every channel of the block is exactly zero from sample from on. */
+    static bool isSilent (const juce::AudioBuffer<float>& block, int from) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE (ReferenceCurveEngine)
 };

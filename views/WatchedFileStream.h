@@ -25,7 +25,11 @@ public:
     /** True once the reader has run out of file since the last forget(). */
     bool ranOut() const noexcept { return hasRunOut; }
 
-    /** Forgets the reader's earlier look at the end, such as when it opened the file. */
+    /** True while a reader that reads ahead has read the file up to its end:
+        it decodes the rest from what it holds. */
+    bool decoderHoldsTheRest() { return !asksExactly && stream.isExhausted(); }
+
+    /** Forgets that the reader ran out earlier, such as when it opened the file. */
     void forget() noexcept { hasRunOut = false; }
 
     juce::int64 getTotalLength() override { return stream.getTotalLength(); }
