@@ -48,8 +48,8 @@ std::unique_ptr<HelpPanel> HelpPanel::createQuickGuide()
     auto& p = *panel;
 
     p.head ("VARNEL - QUICK GUIDE");
-    p.body ("An all-in-one analyzer: spectrum, oscilloscope, goniometer and a full loudness meter. Every panel has a gear icon (top-right) for its own settings. "
-            "Drag the splitters between panels to resize. The header sets presets, loudness target, reset, and the channel you view/hear.");
+    p.body ("An all-in-one analyzer: spectrum, oscilloscope, goniometer and a full loudness meter. The gear in the header opens the settings, one tab per view and MAIN. "
+            "Drag the splitters between panels to resize. In the full window, the header sets presets, reset, and the channel you view/hear.");
 
     p.head ("SPECTRUM");
     p.body ("Real-time frequency analyzer (log frequency across, dB up).\n"
@@ -69,7 +69,7 @@ std::unique_ptr<HelpPanel> HelpPanel::createQuickGuide()
             "- Ref difference: shows the live-minus-reference gap around a centre line.");
 
     p.head ("SPECTROGRAM");
-    p.body ("Turn on in the Spectrum gear. Time scrolls left-to-right, frequency is vertical, color = energy. Scale (Log/Linear/Mel), Color palette, Floor and Bias tune it. "
+    p.body ("Turn on in the gear's SPEC tab. Time scrolls left-to-right, frequency is vertical, color = energy. Scale (Log/Linear/Mel), Color palette, Floor and Bias tune it. "
             "Freeze holds the current image.");
 
     p.head ("OSCILLOSCOPE");
@@ -91,7 +91,7 @@ std::unique_ptr<HelpPanel> HelpPanel::createQuickGuide()
             "- PK / RMS / DYN: peak, average, and crest (peak-minus-RMS) per channel.\n"
             "- LUFS M/S/I: Momentary / Short-term / Integrated loudness (ITU-R BS.1770-4).\n"
             "- TP: True Peak (dBTP). LRA: loudness range. PLR/PSR: peak-to-loudness ratios.\n"
-            "- Target (header): pick a platform (Spotify -14, etc.) - bars go red when over.\n"
+            "- Target (the meter's box, or the gear's MAIN tab): pick a platform (Spotify -14, etc.) - bars go red when over.\n"
             "- Scale: Normal or K-System (K-20/14/12) shifts the bar 0 to -20/-14/-12 dBFS. The VU needle keeps its own separate reference.");
 
     p.head ("SYSTEM AUDIO (STANDALONE)");
@@ -108,7 +108,7 @@ std::unique_ptr<HelpPanel> HelpPanel::createQuickGuide()
     p.head ("CHANNEL / PRESETS / THEMES");
     p.body ("- Channel (Stereo/Mid/Side/L/R): sets both what you SEE and what you HEAR.\n"
             "- Presets: factory looks + your saved snapshots ('Save current...').\n"
-            "- Global gear: theme + flat color. Each panel's gear holds its own options.");
+            "- Gear: theme + flat color on the MAIN tab; each view's options on its own tab.");
 
     p.editor.setCaretPosition (0);
     p.editor.setReadOnly (true);

@@ -1,6 +1,7 @@
 #include "engine/PluginProcessor.h"
 #include "support/FakeCaptureBackend.h"
 #include "support/Signals.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,7 @@ class AudioPath : public ::testing::Test
 {
 protected:
     juce::ScopedJuceInitialiser_GUI juceInit;
+    TemporaryHome home; // a processor reads the theme preference
 };
 
 void expectSample (double expected, float actual, bool exact, const char* what, int i)

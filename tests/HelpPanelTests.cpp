@@ -20,7 +20,7 @@ TEST_F (HelpPanelTest, HeadingsAreSeparatedByOneBlankLine)
     const auto text = guide->editor.getText();
 
     EXPECT_TRUE (text.startsWith ("VARNEL - QUICK GUIDE\nAn all-in-one analyzer:"));
-    EXPECT_TRUE (text.endsWith ("Each panel's gear holds its own options.\n"));
+    EXPECT_TRUE (text.endsWith ("each view's options on its own tab.\n"));
     EXPECT_FALSE (text.contains ("\n\n\n"));
 
     for (const char* heading : headings)
@@ -34,6 +34,21 @@ TEST_F (HelpPanelTest, HeadingsAreSeparatedByOneBlankLine)
     }
 
     EXPECT_TRUE (text.contains ("\n- Hover anywhere to read the exact Hz / dB / musical note.\n\nREFERENCE CURVE\n"));
+}
+
+TEST_F (HelpPanelTest, GuideDescribesTheOneGearInTheHeaderAndWhereTheTargetIs)
+{
+    const auto text = HelpPanel::createQuickGuide()->editor.getText();
+
+    // There is one gear, in the header, with a tab per view and MAIN; the
+    // loudness target sits in the meter's box or on the MAIN tab.
+    EXPECT_TRUE (text.contains ("The gear in the header opens the settings, one tab per view and MAIN."));
+    EXPECT_TRUE (text.contains ("\nSPECTROGRAM\nTurn on in the gear's SPEC tab. "));
+    EXPECT_TRUE (text.contains ("\n- Target (the meter's box, or the gear's MAIN tab): pick a platform"));
+    EXPECT_TRUE (text.contains ("\n- Gear: theme + flat color on the MAIN tab; each view's options on its own tab.\n"));
+
+    for (auto* untrue : {"Every panel has a gear", "panel's gear", "Spectrum gear", "Target (header)", "loudness target, reset"})
+        EXPECT_FALSE (text.contains (untrue)) << untrue;
 }
 
 TEST_F (HelpPanelTest, GuideOpensAtItsStartAndCannotBeEdited)

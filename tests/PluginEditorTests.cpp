@@ -1,3 +1,4 @@
+#include "editor/HelpPanel.h"
 #include "editor/PluginEditor.h"
 #include "engine/ThemePreference.h"
 #include "support/DesktopWindows.h"
@@ -532,13 +533,22 @@ TEST_F (PluginEditor, ClosingWithCallOutsOpenReleasesThemBeforeTheProcessorGoes)
     e.colourPicker = picker.get();
     e.colourCallout = &juce::CallOutBox::launchAsynchronously (std::move (picker), {100, 100, 20, 20}, &screen);
 
+    // The quick guide opens in a call-out inside the editor, holding the guide.
     e.helpButton.onClick();
     runMessages();
     ASSERT_NE (pageAlive, nullptr);
+    HelpPanel* guide = nullptr;
+    for (auto* child : e.getChildren())
+        if (auto* box = dynamic_cast<juce::CallOutBox*> (child))
+            guide = dynamic_cast<HelpPanel*> (box->getChildComponent (0));
+    ASSERT_NE (guide, nullptr) << "no quick guide call-out in the editor";
+    EXPECT_EQ (guide->editor.getText(), HelpPanel::createQuickGuide()->editor.getText());
+    juce::Component::SafePointer<juce::Component> guideAlive (guide);
 
     editor.reset();
     EXPECT_EQ (pageAlive, nullptr) << "the settings page outlived the editor";
 
     processor.reset();
     runMessages();
+    EXPECT_EQ (guideAlive, nullptr) << "the quick guide outlived the editor";
 }

@@ -2,6 +2,7 @@
 #include "support/AllocationCounter.h"
 #include "support/FakeCaptureBackend.h"
 #include "support/Signals.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,7 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
 {
     constexpr int blockSize = 512;
     juce::ScopedJuceInitialiser_GUI juceInit;
+    TemporaryHome home; // the processor reads the theme preference
 
     VarnelAudioProcessor p;
     p.prepareToPlay (48000.0, blockSize);
@@ -110,6 +112,7 @@ TEST (RealtimeSafety, CaptureCallbackNeitherAllocatesNorLocks)
 {
     constexpr int frames = SystemAudioCapture::maxBlockFrames;
     juce::ScopedJuceInitialiser_GUI juceInit;
+    TemporaryHome home; // the processor reads the theme preference
     FakeCaptureBackend fake;
     fake.rate = 48000.0; // the rate the meter is prepared for: no re-preparing
 

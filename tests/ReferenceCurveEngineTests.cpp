@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -368,6 +369,114 @@ TEST (ReferenceCurve, EveryBasicFormatOpens)
     }
 }
 
+/** A tone at curve point 290 for the given number of samples, then the given number of samples of silence. */
+std::vector<float> toneThenSilence (int toneSamples, int silentSamples)
+{
+    auto samples = testsignals::sine (48000.0, point1k, 0.5, toneSamples / 48000.0);
+    samples.resize ((size_t) toneSamples);
+    samples.resize ((size_t) (toneSamples + silentSamples), 0.0f);
+    return samples;
+}
+
+TEST (ReferenceCurve, TrailingSilenceCountsUnlessADecoderHasReadTheWholeFile)
+{
+    // Two blocks of tone and one of silence. An uncompressed file's silence
+    // counts: the tone fills two thirds of the average. Exact silence that a
+    // decoder gives once it holds the whole file cannot be told from padding:
+    // this small FLAC file's silent block does not count. Ogg Vorbis decodes
+    // the start of the silence with a trace of the tone, so it counts.
+    TempFolder temp;
+    const auto samples = toneThenSilence (2 * block, block);
+    const float twoThirds = -6.02f - 3.52f, whole = -6.02f;
+
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+    juce::OggVorbisAudioFormat ogg;
+    struct Case
+    {
+        juce::AudioFormat* format;
+        const char* name;
+        float toneDb;
+    };
+    const Case cases[] = {{&wav, "end.wav", twoThirds}, {&aiff, "end.aiff", twoThirds}, {&flac, "end.flac", whole}, {&ogg, "end.ogg", twoThirds}};
+
+    for (const auto& c : cases)
+    {
+        const auto file = temp.file (c.name);
+        writeAudio (*c.format, file, 48000.0, {samples, samples}, 16, c.format == &ogg ? 8 : 0);
+
+        ReferenceCurveEngine ref;
+        ASSERT_TRUE (ref.loadFile (file)) << c.name;
+        EXPECT_TRUE (showsTone (ref, 290, c.toneDb)) << c.name;
+    }
+}
+
+/** Overwrites the bytes of a file from offset on. */
+void patch (const juce::File& file, size_t offset, std::initializer_list<uint8_t> bytes)
+{
+    juce::MemoryBlock data;
+    ASSERT_TRUE (file.loadFileAsData (data));
+    ASSERT_LE (offset + bytes.size(), data.getSize());
+    std::copy (bytes.begin(), bytes.end(), static_cast<uint8_t*> (data.getData()) + offset);
+    ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
+}
+
+TEST (ReferenceCurve, AHeaderClaimingMoreAudioThanTheFileHoldsGivesTheFilesOwnAudio)
+{
+    // Two and a half blocks of tone: the file's own audio is two whole blocks.
+    TempFolder temp;
+    const auto samples = toneThenSilence (5 * block / 2, 0);
+
+    juce::WavAudioFormat wav;
+    juce::FlacAudioFormat flac;
+    struct Case
+    {
+        juce::AudioFormat* format;
+        const char* name;
+        std::function<void (const juce::File&)> claimMore;
+    };
+
+    const Case cases[] = {
+        // The data chunk claims about 4 GB.
+        {&wav, "claims-more.wav", [] (const juce::File& file)
+         {
+             juce::MemoryBlock data;
+             ASSERT_TRUE (file.loadFileAsData (data));
+             const auto dataChunk = std::string_view (static_cast<const char*> (data.getData()), data.getSize()).find ("data");
+             ASSERT_NE (dataChunk, std::string_view::npos);
+             patch (file, dataChunk + 4, {0xf0, 0xff, 0xff, 0xff});
+         }},
+        // The stream info claims 2^36 - 1 samples (after the 4-bit sample size - 1, 15).
+        {&flac, "claims-more.flac", [] (const juce::File& file)
+         {
+             patch (file, 21, {0xff, 0xff, 0xff, 0xff, 0xff});
+         }},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto honest = temp.file (juce::String ("honest-") + c.name);
+        writeAudio (*c.format, honest, 48000.0, {samples, samples}, 16);
+        ReferenceCurveEngine expected;
+        ASSERT_TRUE (expected.loadFile (honest));
+
+        const auto lying = temp.file (c.name);
+        writeAudio (*c.format, lying, 48000.0, {samples, samples}, 16);
+        c.claimMore (lying);
+        std::unique_ptr<juce::AudioFormatReader> reader (c.format->createReaderFor (lying.createInputStream().release(), true));
+        ASSERT_NE (reader, nullptr);
+        ASSERT_GT (reader->lengthInSamples, (juce::int64) 6000 * block) << c.name;
+        reader.reset();
+
+        ReferenceCurveEngine ref;
+        ASSERT_TRUE (ref.loadFile (lying)) << c.name;
+        EXPECT_EQ (ref.curve, expected.curve) << c.name;
+        EXPECT_EQ (ref.refLoudness, expected.refLoudness) << c.name;
+        EXPECT_TRUE (showsTone (ref, 290, -6.02f)) << c.name;
+    }
+}
+
 TEST (ReferenceCurve, Mp3FilesOpen)
 {
     const juce::File fixtures (VARNEL_FIXTURES_DIR);
@@ -551,6 +660,9 @@ TEST (ReferenceCurve, HostileFilesChangeNothing)
         {"gigahertz.wav", wavBytes (1, 2'000'000'000u, 16, 0x7ffffff0u, 65536)},
         {"many-channels.wav", wavBytes (65535, 48000, 16, 0xfffffff0u, 65536)},
         {"many-channels-24.wav", wavBytes (65535, 48000, 24, 0xfffffff0u, 65536)},
+        // Headers that claim about 4 GB of audio over less than one block of it.
+        {"claims-4-gb-stereo.wav", wavBytes (2, 48000, 16, 0xfffffff0u, 30000)},
+        {"claims-4-gb-64-channels.wav", wavBytes (64, 48000, 16, 0xfffffff0u, 65536)},
         {"text.mp3", juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8())},
         {"text.flac", juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8())},
         {"text.ogg", juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8())},

@@ -198,7 +198,17 @@ TEST_F (SettingsCalloutTest, ClosingWithThePickerAndTheSettingsOpenIsSafe)
     ASSERT_NE (editor->colourPicker, nullptr);
     runMessages();
 
+    // Both call-outs go with the editor, before the processor that their
+    // controls are attached to.
+    juce::Component::SafePointer<juce::CallOutBox> settings (editor->settingsCallout), picker (editor->colourCallout);
+    juce::Component::SafePointer<juce::ColourSelector> selector (editor->colourPicker);
+    ASSERT_NE (settings, nullptr);
+
     editor.reset();
+    EXPECT_EQ (settings, nullptr);
+    EXPECT_EQ (picker, nullptr);
+    EXPECT_EQ (selector, nullptr);
+
     processor.reset();
     runMessages();
 }
@@ -548,10 +558,10 @@ TEST_F (SettingsCalloutTest, SaveDialogAndPresetPopupOutlivingTheEditorDoNothing
     processor.reset();
     runMessages();
 
-    if (dialog != nullptr)
-        dialog->exitModalState (1);
+    ASSERT_NE (dialog, nullptr) << "the save dialog went with the editor";
+    dialog->exitModalState (1);
     runMessages();
-    juce::PopupMenu::dismissAllActiveMenus();
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "the preset popup went with the editor";
     runMessages();
 
     EXPECT_TRUE (presetDir.findChildFiles (juce::File::findFiles, false).isEmpty());

@@ -1,6 +1,7 @@
 #include "engine/PluginProcessor.h"
 #include "support/FakeCaptureBackend.h"
 #include "support/Signals.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,7 @@ protected:
     }
 
     juce::ScopedJuceInitialiser_GUI juceInit;
+    TemporaryHome home; // the processor reads the theme preference
     FakeCaptureBackend fake;
     VarnelAudioProcessor p;
 };

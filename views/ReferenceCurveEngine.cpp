@@ -2,6 +2,7 @@
 
 #include "../engine/LoudnessMeter.h"
 #include "SpectralFrame.h"
+#include "WatchedFileStream.h"
 
 #include <algorithm>
 #include <array>
@@ -98,12 +99,26 @@ bool ReferenceCurveEngine::isSupportedFileName (const juce::String& fileName)
 
 bool ReferenceCurveEngine::loadFile (const juce::File& file)
 {
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    // As the format manager picks a reader, but on a stream that tells when
+    // the reader runs out of file.
+    for (auto* format : formats)
+    {
+        if (!format->canHandleFile (file))
+            continue;
 
-    return reader != nullptr && analyse (*reader, file.getFileNameWithoutExtension());
+        auto stream = std::make_unique<WatchedFileStream> (file, !format->isCompressed());
+        if (!stream->openedOk())
+            return false;
+
+        auto* source = stream.get();
+        if (std::unique_ptr<juce::AudioFormatReader> reader {format->createReaderFor (stream.release(), true)})
+            return analyse (*reader, file.getFileNameWithoutExtension(), source);
+    }
+
+    return false;
 }
 
-bool ReferenceCurveEngine::analyse (juce::AudioFormatReader& reader, const juce::String& referenceName)
+bool ReferenceCurveEngine::analyse (juce::AudioFormatReader& reader, const juce::String& referenceName, WatchedFileStream* source)
 {
     const double sampleRate = reader.sampleRate;
     const int channels = (int) reader.numChannels;
@@ -124,9 +139,12 @@ bool ReferenceCurveEngine::analyse (juce::AudioFormatReader& reader, const juce:
 
     int blocks = 0;
 
+    if (source != nullptr)
+        source->forget();
+
     for (juce::int64 start = 0; blocks < maxBlocks && start + blockSize <= length; start += blockSize)
     {
-        if (!reader.read (&buffer, 0, blockSize, start, true, true))
+        if (!reader.read (&buffer, 0, blockSize, start, true, true) || isPadding (buffer, source))
             break;
 
         meter->process (buffer.getReadPointer (0), channels >= 2 ? buffer.getReadPointer (1) : nullptr, blockSize);
@@ -167,6 +185,32 @@ bool ReferenceCurveEngine::analyse (juce::AudioFormatReader& reader, const juce:
     refLoudness = meter->gatedBlocks.load() >= 1 ? meter->integrated.load() : emptyDb;
     loaded = true;
     name = referenceName;
+    return true;
+}
+
+bool ReferenceCurveEngine::isPadding (const juce::AudioBuffer<float>& block, WatchedFileStream* source)
+{
+    if (source == nullptr)
+        return false;
+
+    // A reader that has run out of file fills the rest of the claimed length
+    // with silence, so a block it could not fill ends in silence. A decoder
+    // that holds the rest of the file and has given up on it (a damaged
+    // stream) pads without asking for more: once it holds the rest, a block
+    // of silence throughout is padding too.
+    if (source->ranOut())
+        return isSilent (block, block.getNumSamples() - 1);
+
+    return source->decoderHoldsTheRest() && isSilent (block, 0);
+}
+
+bool ReferenceCurveEngine::isSilent (const juce::AudioBuffer<float>& block, int from) noexcept
+{
+    for (int ch = 0; ch < block.getNumChannels(); ++ch)
+        for (int n = from; n < block.getNumSamples(); ++n)
+            if (block.getSample (ch, n) != 0.0f)
+                return false;
+
     return true;
 }
 

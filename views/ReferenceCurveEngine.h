@@ -4,6 +4,8 @@
 
 #include <vector>
 
+class WatchedFileStream;
+
 /**
     A reference spectrum that the spectrum view draws as a ghost line.
 
@@ -60,7 +62,8 @@ public:
 
     /** Analyses an audio file into the reference, named after the file.
         Returns false, and changes nothing, when no format opens the file or
-        the file is unusable (see analyse()). */
+        the file is unusable (see analyse()). The analysis ends where the
+        file's audio does, whatever length its header claims. */
     bool loadFile (const juce::File& file);
 
     /**
@@ -70,8 +73,15 @@ public:
         than 8192 samples, a sample rate outside 8 kHz ... 768 kHz, a channel
         count outside 1 ... 64, or a first block that fails to read. A later
         block that fails to read ends the analysis with the blocks read so far.
+
+        When the reader reads from source, a block that the reader could not
+        fill from the file also ends the analysis, and does not count: one
+        that ends in silence after the reader ran out of file, or one of
+        silence throughout from a decoder that holds the rest of the file
+        (so exact silence at the end of a compressed file, decoded from its
+        last read, does not count either).
     */
-    bool analyse (juce::AudioFormatReader& reader, const juce::String& referenceName);
+    bool analyse (juce::AudioFormatReader& reader, const juce::String& referenceName, WatchedFileStream* source = nullptr);
 
     /**
         The offset that fits the curve to a live spectrum: the mean of
@@ -91,6 +101,9 @@ public:
 
 private:
     void setEmpty();
+    static bool isPadding (const juce::AudioBuffer<float>& block, WatchedFileStream* source);
+    /** True when every channel of the block is exactly zero from sample from on. */
+    static bool isSilent (const juce::AudioBuffer<float>& block, int from) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE (ReferenceCurveEngine)
 };
