@@ -15,18 +15,19 @@ namespace
 {
 constexpr int samplesPerFrame = 800; // 48 kHz at 60 frames per second
 
-/** One Suite window of the given size with a ring full of music-like signal,
-    its settings kept in a temporary home folder, drawn at a display scale. */
-struct SuiteRig
+/** One window of an edition at the given size with a ring full of
+    music-like signal, its settings kept in a temporary home folder, drawn at
+    a display scale. */
+struct WindowRig
 {
-    SuiteRig (int width, int height, int displayScale, bool heaviest) :
+    WindowRig (int width, int height, int displayScale, bool heaviest, Edition edition = Edition::Suite) :
         scale (displayScale)
     {
         if (const char* previous = std::getenv ("HOME"))
             savedHome = previous;
         setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 
-        processor = std::make_unique<VarnelAudioProcessor>();
+        processor = std::make_unique<VarnelAudioProcessor> (edition);
         processor->uiW = width;
         processor->uiH = height;
 
@@ -54,7 +55,7 @@ struct SuiteRig
             frame();
     }
 
-    ~SuiteRig()
+    ~WindowRig()
     {
         editor.reset();
         processor.reset();
@@ -133,7 +134,7 @@ struct SuiteRig
     multiple of copying a picture of the window's size in device pixels. */
 void suiteFrame (benchmark::State& state)
 {
-    SuiteRig rig ((int) state.range (0), (int) state.range (1), (int) state.range (2), state.range (3) != 0);
+    WindowRig rig ((int) state.range (0), (int) state.range (1), (int) state.range (2), state.range (3) != 0);
     rig.tickMs = rig.paintMs = 0.0;
     rig.frameMs.clear();
 
@@ -156,4 +157,40 @@ BENCHMARK (suiteFrame)
     ->Args ({1920, 1080, 1, 1})
     ->Args ({1920, 1080, 2, 0})
     ->Args ({1920, 1080, 2, 1})
+    ->Unit (benchmark::kMillisecond);
+
+namespace
+{
+/** A whole frame of each edition's window at its default size beside one of
+    the Suite's at its own, alternating in the same run; x_suite is the
+    edition's median frame as a multiple of the Suite's. */
+void editionFrame (benchmark::State& state)
+{
+    const auto edition = (Edition) state.range (0);
+    const auto& window = Editions::facts (edition).window;
+    WindowRig rig (window.width.defaultValue, window.height.defaultValue, 1, false, edition);
+    const auto& suiteWindow = Editions::facts (Edition::Suite).window;
+    WindowRig suite (suiteWindow.width.defaultValue, suiteWindow.height.defaultValue, 1, false);
+    rig.frameMs.clear();
+    suite.frameMs.clear();
+
+    for (auto _ : state)
+    {
+        rig.frame();
+        state.PauseTiming();
+        suite.frame();
+        state.ResumeTiming();
+    }
+
+    state.SetLabel (Editions::facts (edition).name);
+    state.counters["suite_ms"] = CopyFloor::median (suite.frameMs);
+    const double suiteMs = state.counters["suite_ms"];
+    CopyFloor (rig.image.getWidth(), rig.image.getHeight()).report (state, rig.frameMs);
+    state.counters["x_suite"] = state.counters["median_ms"] / suiteMs;
+}
+} // namespace
+
+BENCHMARK (editionFrame)
+    ->ArgName ("edition")
+    ->DenseRange ((int) Edition::Levels, (int) Edition::Scope)
     ->Unit (benchmark::kMillisecond);
