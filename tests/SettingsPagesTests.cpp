@@ -229,6 +229,31 @@ TEST_F (SettingsPagesTest, CompactMainPageOffersTheHeadersControls)
                 concat ({lookRows, headerStart, outputRows, headerEnd, {{Kind::action, "System audio", "Turn on"}}}));
 }
 
+TEST_F (SettingsPagesTest, SingleViewPagesHoldTheirGroupsBoundToTheirParameters)
+{
+    using Editions::SpecRows;
+    const Rows spectrumRows (specRows.begin() + 2, specRows.begin() + 15);
+    const Rows spectrogramRows (specRows.begin() + 15, specRows.end());
+
+    expectRows (*SettingsPages::specPage (processor.apvts, actions, SpecRows::spectrum), spectrumRows);
+    expectRows (*SettingsPages::specPage (processor.apvts, actions, SpecRows::spectrogram), spectrogramRows);
+
+    // A single-view window's MAIN page: the header's controls always, without
+    // the preset row; Levels keeps the loudness rows.
+    SettingsPages::MainState state;
+    state.headerControls = true;
+    state.presetRow = false;
+    state.systemAudioOffered = true;
+    const Rows headerRows (headerEnd.begin(), headerEnd.begin() + 2);
+    const Rows loudnessRows (headerEnd.begin() + 2, headerEnd.begin() + 4);
+    const Rows systemRow {{Kind::action, "System audio", "Turn on"}};
+
+    expectRows (*SettingsPages::mainPage (processor.apvts, state, actions), concat ({lookRows, headerStart, outputRows, headerRows, loudnessRows, systemRow}));
+
+    state.loudnessRows = false;
+    expectRows (*SettingsPages::mainPage (processor.apvts, state, actions), concat ({lookRows, headerStart, outputRows, headerRows, systemRow}));
+}
+
 TEST_F (SettingsPagesTest, PageSizes)
 {
     const auto main = [this] (bool compact, bool active, bool offered)
