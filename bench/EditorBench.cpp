@@ -116,7 +116,7 @@ struct WindowRig
     }
 
     juce::ScopedJuceInitialiser_GUI juceInit;
-    juce::File home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("varnel-editor-bench", "");
+    juce::File home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("varnel-editor-bench-" + juce::Uuid().toDashedString());
     std::string savedHome;
     std::unique_ptr<VarnelAudioProcessor> processor;
     std::unique_ptr<VarnelAudioProcessorEditor> editor;

@@ -1,3 +1,4 @@
+#include "CopyFloor.h"
 #include "engine/PluginProcessor.h"
 #include "style/Theme.h"
 #include "views/GoniometerComponent.h"
@@ -5,7 +6,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -36,50 +36,27 @@ void fillRing (VarnelAudioProcessor& p)
     p.ring.write (left.data(), right.data(), n);
 }
 
-/** Microseconds of this thread's processor time: what a busy machine's other
-    work does not add to. */
-double threadMicroseconds()
-{
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return 1.0e6 * (double) t.tv_sec + 1.0e-3 * (double) t.tv_nsec;
-}
-
 /** Paints the component on a canvas of its size at a display scale, as its
-    window would, and reports the paint's cost against a juce::Graphics::drawImageAt
-    of an opaque picture of the same device size onto that canvas as "x_copy".
-    The copy is timed in the same iterations, so both see the same machine. */
+    window would, and reports the paint's cost against a copy of an opaque
+    picture of the same device size, measured in the same run. */
 void paintAndCompare (benchmark::State& state, juce::Component& view, int scale)
 {
-    const int w = view.getWidth() * scale, h = view.getHeight() * scale;
-    juce::Image canvas (juce::Image::ARGB, w, h, true);
-    juce::Image picture (juce::Image::RGB, w, h, false);
-    picture.clear (picture.getBounds(), juce::Colours::darkslategrey);
+    juce::Image canvas (juce::Image::ARGB, view.getWidth() * scale, view.getHeight() * scale, true);
 
-    double paintMicroseconds = 0.0, copyMicroseconds = 0.0;
+    std::vector<double> times;
     for (auto _ : state)
     {
-        const double start = threadMicroseconds();
-        {
-            juce::Graphics g (canvas);
-            g.drawImageAt (picture, 0, 0);
-        }
-        benchmark::ClobberMemory();
-        const double copied = threadMicroseconds();
+        const double start = juce::Time::getMillisecondCounterHiRes();
         {
             juce::Graphics g (canvas);
             g.addTransform (juce::AffineTransform::scale ((float) scale));
             view.paint (g);
         }
         benchmark::ClobberMemory();
-        copyMicroseconds += copied - start;
-        paintMicroseconds += threadMicroseconds() - copied;
+        times.push_back (juce::Time::getMillisecondCounterHiRes() - start);
     }
 
-    const auto iterations = (double) std::max<benchmark::IterationCount> (1, state.iterations());
-    state.counters["paint_us"] = paintMicroseconds / iterations;
-    state.counters["copy_us"] = copyMicroseconds / iterations;
-    state.counters["x_copy"] = paintMicroseconds / copyMicroseconds;
+    CopyFloor (canvas.getWidth(), canvas.getHeight()).report (state, times);
 }
 
 /** Goniometer refresh at 800 x 600; the argument is "gonioMode". */

@@ -48,7 +48,7 @@ double secondsToDrop (const juce::File& file)
 void dropClaimingFourGigabytes (benchmark::State& state)
 {
     const auto channels = (int) state.range (0);
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("varnel-bench", "");
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("varnel-bench-" + juce::Uuid().toDashedString());
     folder.createDirectory();
     const auto lying = folder.getChildFile ("lying.wav");
     const auto honest = folder.getChildFile ("honest.wav");

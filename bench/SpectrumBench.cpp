@@ -1,11 +1,10 @@
+#include "CopyFloor.h"
 #include "engine/PluginProcessor.h"
 #include "style/Theme.h"
 #include "views/SpectrumComponent.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <memory>
 #include <random>
 #include <vector>
@@ -81,44 +80,10 @@ enum Look
     spectrogram
 };
 
-using Clock = std::chrono::steady_clock;
-
-double microsecondsSince (Clock::time_point start)
-{
-    return std::chrono::duration<double, std::micro> (Clock::now() - start).count();
-}
-
-/** The median of some times, which a busy machine's stalls do not move. */
-double median (std::vector<double> times)
-{
-    std::nth_element (times.begin(), times.begin() + (long) times.size() / 2, times.end());
-    return times[times.size() / 2];
-}
-
-/** The median time of copying an opaque picture of w x h pixels onto an ARGB image with drawImageAt. */
-double copyMicroseconds (int w, int h)
-{
-    juce::Image picture (juce::Image::RGB, w, h, false, juce::SoftwareImageType());
-    picture.clear (picture.getBounds(), juce::Colour (0xff20242a));
-    juce::Image target (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
-
-    std::vector<double> times;
-    const auto start = Clock::now();
-    while (times.size() < 5 || (times.size() < 1000 && microsecondsSince (start) < 200000.0))
-    {
-        const auto copyStart = Clock::now();
-        juce::Graphics g (target);
-        g.drawImageAt (picture, 0, 0);
-        times.push_back (microsecondsSince (copyStart));
-    }
-
-    return median (times);
-}
-
 /**
     paint() of each look into an image of the view's size times the display
     scale, reported with its ratio to a plain copy of an opaque picture of
-    that size, measured in the same run (xCopy, from the median times).
+    that size, measured in the same run (x_copy, from the median times).
 */
 void paint (benchmark::State& state)
 {
@@ -156,15 +121,12 @@ void paint (benchmark::State& state)
     std::vector<double> times;
     for (auto _ : state)
     {
-        const auto start = Clock::now();
+        const double start = juce::Time::getMillisecondCounterHiRes();
         paintOnce();
-        times.push_back (microsecondsSince (start));
+        times.push_back (juce::Time::getMillisecondCounterHiRes() - start);
     }
 
-    const double paintUs = median (times), copyUs = copyMicroseconds (w * scale, h * scale);
-    state.counters["paint_us"] = paintUs;
-    state.counters["copy_us"] = copyUs;
-    state.counters["xCopy"] = paintUs / copyUs;
+    CopyFloor (w * scale, h * scale).report (state, times);
 
     static const char* const names[] = {"curve", "curve+piano+reference+difference+hover", "bars (320)", "spectrogram"};
     state.SetLabel (std::string (names[look]) + " at scale " + std::to_string (scale));

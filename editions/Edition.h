@@ -39,15 +39,15 @@ enum class View
 /** A tab of the settings call-out. */
 enum class Tab
 {
-    spec,
+    spectrum,
     scope,
     gonio,
     levels,
     main
 };
 
-/** The rows of the "SPEC" page. */
-enum class SpecRows
+/** Which rows the spectrum tab's page holds. */
+enum class SpectrumPageRows
 {
     none,
     all,
@@ -67,7 +67,7 @@ struct Facts
     View view;
     /** The main spectrum view always shows the spectrogram, whatever "spectrogram" holds. */
     bool spectrogramOnly;
-    SpecRows specRows;
+    SpectrumPageRows spectrumPageRows;
     /** The MAIN page offers the loudness target and the statistics' reset. */
     bool loudnessRows;
     /** The window can become the compact strip. */
@@ -77,12 +77,12 @@ struct Facts
 };
 
 inline constexpr std::array<Facts, 6> table {{
-    {"Varnel Suite", "", {{1200, 1200, 3200}, {660, 620, 2000}}, View::all, false, SpecRows::all, true, true, true},
-    {"Varnel Levels", "LEVELS", {{360, 300, 560}, {680, 520, 2200}}, View::meter, false, SpecRows::none, true, false, false},
-    {"Varnel Spectrum", "SPECTRUM", {{960, 640, 3200}, {540, 380, 2000}}, View::spectrum, false, SpecRows::spectrum, false, false, false},
-    {"Varnel Gonio", "GONIO", {{540, 400, 1400}, {600, 460, 1600}}, View::gonio, false, SpecRows::none, false, false, false},
-    {"Varnel Spectrogram", "SPECTROGRAM", {{960, 640, 3200}, {540, 380, 2000}}, View::spectrum, true, SpecRows::spectrogram, false, false, false},
-    {"Varnel Scope", "SCOPE", {{960, 640, 3200}, {460, 320, 1600}}, View::scope, false, SpecRows::none, false, false, false},
+    {"Varnel Suite", "", {{1200, 1200, 3200}, {660, 620, 2000}}, View::all, false, SpectrumPageRows::all, true, true, true},
+    {"Varnel Levels", "LEVELS", {{360, 300, 560}, {680, 520, 2200}}, View::meter, false, SpectrumPageRows::none, true, false, false},
+    {"Varnel Spectrum", "SPECTRUM", {{960, 640, 3200}, {540, 380, 2000}}, View::spectrum, false, SpectrumPageRows::spectrum, false, false, false},
+    {"Varnel Gonio", "GONIO", {{540, 400, 1400}, {600, 460, 1600}}, View::gonio, false, SpectrumPageRows::none, false, false, false},
+    {"Varnel Spectrogram", "SPECTROGRAM", {{960, 640, 3200}, {540, 380, 2000}}, View::spectrum, true, SpectrumPageRows::spectrogram, false, false, false},
+    {"Varnel Scope", "SCOPE", {{960, 640, 3200}, {460, 320, 1600}}, View::scope, false, SpectrumPageRows::none, false, false, false},
 }};
 
 constexpr const Facts& facts (Edition e) noexcept

@@ -30,9 +30,9 @@ SettingsTabs::PageFactory pageFactory (Editor& editor, Editions::Tab tab)
 
     switch (tab)
     {
-        case Editions::Tab::spec:
+        case Editions::Tab::spectrum:
             return [e, &apvts]
-            { return SettingsPages::specPage (apvts, actionsFor (*e), e->facts().specRows); };
+            { return SettingsPages::specPage (apvts, actionsFor (*e), e->facts().spectrumPageRows); };
         case Editions::Tab::scope:
             return [&apvts]
             { return SettingsPages::scopePage (apvts); };

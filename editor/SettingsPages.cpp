@@ -127,22 +127,22 @@ void addSystemAudioRow (SettingsPanel& p, bool systemAudioActive, const Actions&
     p.addAction ("System audio", systemAudioActive ? "Turn off" : "Turn on", actions.toggleSystemAudio);
 }
 
-std::unique_ptr<SettingsPanel> specPage (juce::AudioProcessorValueTreeState& apvts, const Actions& actions, Editions::SpecRows rows)
+std::unique_ptr<SettingsPanel> specPage (juce::AudioProcessorValueTreeState& apvts, const Actions& actions, Editions::SpectrumPageRows rows)
 {
-    using Editions::SpecRows;
+    using Editions::SpectrumPageRows;
 
     return page (apvts, [&] (SettingsPanel& p)
                  {
-                     if (rows == SpecRows::all)
+                     if (rows == SpectrumPageRows::all)
                          addSpectrumViewRows (p);
 
-                     if (rows == SpecRows::all || rows == SpecRows::spectrum)
+                     if (rows == SpectrumPageRows::all || rows == SpectrumPageRows::spectrum)
                      {
                          addTiltRow (p);
                          addSpectrumSection (p, actions);
                      }
 
-                     if (rows == SpecRows::all || rows == SpecRows::spectrogram)
+                     if (rows == SpectrumPageRows::all || rows == SpectrumPageRows::spectrogram)
                          addSpectrogramSection (p); });
 }
 

@@ -160,11 +160,11 @@ TEST (EditionTable, EachEditionHasItsNameTitleSizesAndTabs)
         int w, wLow, wHigh, h, hLow, hHigh;
         std::vector<Tab> tabs;
     } cases[] {
-        {Edition::Suite, "Varnel Suite", "", 1200, 1200, 3200, 660, 620, 2000, {Tab::spec, Tab::scope, Tab::gonio, Tab::levels, Tab::main}},
+        {Edition::Suite, "Varnel Suite", "", 1200, 1200, 3200, 660, 620, 2000, {Tab::spectrum, Tab::scope, Tab::gonio, Tab::levels, Tab::main}},
         {Edition::Levels, "Varnel Levels", "LEVELS", 360, 300, 560, 680, 520, 2200, {Tab::levels, Tab::main}},
-        {Edition::Spectrum, "Varnel Spectrum", "SPECTRUM", 960, 640, 3200, 540, 380, 2000, {Tab::spec, Tab::main}},
+        {Edition::Spectrum, "Varnel Spectrum", "SPECTRUM", 960, 640, 3200, 540, 380, 2000, {Tab::spectrum, Tab::main}},
         {Edition::Gonio, "Varnel Gonio", "GONIO", 540, 400, 1400, 600, 460, 1600, {Tab::gonio, Tab::main}},
-        {Edition::Spectrogram, "Varnel Spectrogram", "SPECTROGRAM", 960, 640, 3200, 540, 380, 2000, {Tab::spec, Tab::main}},
+        {Edition::Spectrogram, "Varnel Spectrogram", "SPECTROGRAM", 960, 640, 3200, 540, 380, 2000, {Tab::spectrum, Tab::main}},
         {Edition::Scope, "Varnel Scope", "SCOPE", 960, 640, 3200, 460, 320, 1600, {Tab::scope, Tab::main}},
     };
 

@@ -25,7 +25,7 @@ struct TempFolder
 
     juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
 
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("varnel-reference", "");
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("varnel-reference-" + juce::Uuid().toDashedString());
 };
 
 /** Writes the channels (all of one length) with a JUCE writer of the format. */

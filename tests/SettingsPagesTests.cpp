@@ -231,12 +231,12 @@ TEST_F (SettingsPagesTest, CompactMainPageOffersTheHeadersControls)
 
 TEST_F (SettingsPagesTest, SingleViewPagesHoldTheirGroupsBoundToTheirParameters)
 {
-    using Editions::SpecRows;
+    using Editions::SpectrumPageRows;
     const Rows spectrumRows (specRows.begin() + 2, specRows.begin() + 15);
     const Rows spectrogramRows (specRows.begin() + 15, specRows.end());
 
-    expectRows (*SettingsPages::specPage (processor.apvts, actions, SpecRows::spectrum), spectrumRows);
-    expectRows (*SettingsPages::specPage (processor.apvts, actions, SpecRows::spectrogram), spectrogramRows);
+    expectRows (*SettingsPages::specPage (processor.apvts, actions, SpectrumPageRows::spectrum), spectrumRows);
+    expectRows (*SettingsPages::specPage (processor.apvts, actions, SpectrumPageRows::spectrogram), spectrogramRows);
 
     // A single-view window's MAIN page: the header's controls always, without
     // the preset row; Levels keeps the loudness rows.

@@ -30,7 +30,7 @@ class PulseTestServer
 public:
     explicit PulseTestServer (bool withOutput = true)
     {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("varnel-pulse", "");
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("varnel-pulse-" + juce::Uuid().toDashedString());
         folder.createDirectory();
 
         const auto path = folder.getFullPathName();

@@ -20,7 +20,7 @@ struct TemporaryFolder
     TemporaryFolder() { folder.createDirectory(); }
     ~TemporaryFolder() { folder.deleteRecursively(); }
 
-    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("varnel-e2e", "");
+    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("varnel-e2e-" + juce::Uuid().toDashedString());
 };
 
 struct Screenshot

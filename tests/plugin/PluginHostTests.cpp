@@ -593,7 +593,7 @@ int main (int argc, char** argv)
     ::testing::InitGoogleTest (&argc, argv);
 
     // The plug-in's shared theme preference lives under HOME: a folder of the test's own.
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("varnel-host", "");
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("varnel-host-" + juce::Uuid().toDashedString());
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 
