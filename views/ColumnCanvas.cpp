@@ -38,7 +38,8 @@ bool ColumnCanvas::start (juce::Graphics& g, juce::Rectangle<int> newArea, const
         width = w;
         height = h;
         backdrop = juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
-        frame = juce::Image (juce::Image::RGB, w, h, false, juce::SoftwareImageType());
+        // Kept opaque in the target's own format, so that the copy to the view is a copy of rows.
+        frame = juce::Image (juce::Image::ARGB, w, h, false, juce::SoftwareImageType());
 
         // The pixels of a software image stay where they are for its lifetime.
         const juce::Image::BitmapData pixels (frame, juce::Image::BitmapData::readWrite);
@@ -50,6 +51,10 @@ bool ColumnCanvas::start (juce::Graphics& g, juce::Rectangle<int> newArea, const
         shownTops.resize ((size_t) w);
         drawnFirst.resize ((size_t) w);
         drawnLast.resize ((size_t) w);
+        rowNearest.resize ((size_t) h);
+        rowCentres.resize ((size_t) h);
+        for (int r = 0; r < h; ++r)
+            rowCentres[(size_t) r] = rowTop (r) + 0.5f * (1.0f / scale);
         backdropStale = true;
     }
 
@@ -199,31 +204,6 @@ void ColumnCanvas::findMiters (const ColumnLine& line, float thickness)
     }
 }
 
-void ColumnCanvas::wholeRows (const ColumnLine& line, size_t i, float x, float full, float& from, float& to) noexcept
-{
-    const float ax = line.x (i), ay = line.y (i), dx = line.x (i + 1) - ax, dy = line.y (i + 1) - ay;
-    if (!(dx > 0.0f))
-        return;
-
-    // Within full of the piece's line ...
-    const float length = std::sqrt (dx * dx + dy * dy);
-    float low = ay + ((x - ax) * dy - full * length) / dx, high = ay + ((x - ax) * dy + full * length) / dx;
-
-    // ... where the nearest point of the line lies on the piece.
-    if (dy != 0.0f)
-    {
-        const float start = ay - (x - ax) * dx / dy, end = ay + (dx * dx + dy * dy - (x - ax) * dx) / dy;
-        low = std::max (low, std::min (start, end));
-        high = std::min (high, std::max (start, end));
-    }
-
-    if (low <= high && (to < from || high - low > to - from))
-    {
-        from = low;
-        to = high;
-    }
-}
-
 void ColumnCanvas::strokeWith (const ColumnLine& line, float thickness, Joints joints, const juce::PixelARGB* colours, size_t colourStep)
 {
     if (line.isEmpty())
@@ -298,40 +278,37 @@ void ColumnCanvas::strokeWith (const ColumnLine& line, float thickness, Joints j
         const auto colour = colours[(size_t) c * colourStep];
         drawnOver (c, top, bottom);
 
-        // The rows that the piece under the column's centre covers whole, found at once: on a steep piece most are.
-        float wholeFrom = 0.0f, wholeTo = -1.0f;
+        // The squared distance from each pixel centre of the column to the nearest piece within reach. A piece
+        // reaches only the rows within half the thickness and a pixel of its ends' rows: farther ones lie
+        // outside the stroke's anti-aliased edge whatever the pieces nearer to them.
+        auto* nearest = rowNearest.data() + top;
+        const auto* centres = rowCentres.data();
+        for (int r = top; r <= bottom; ++r)
+            nearest[r - top] = (centreX - line.x (first)) * (centreX - line.x (first)) + (centres[r] - line.y (first)) * (centres[r] - line.y (first));
+
         for (size_t i = first; i < last; ++i)
-            if (line.x (i) <= centreX && centreX <= line.x (i + 1))
-                wholeRows (line, i, centreX, full, wholeFrom, wholeTo);
+        {
+            const float ax = line.x (i), ay = line.y (i), dx = line.x (i + 1) - ax, dy = line.y (i + 1) - ay;
+            const float length = dx * dx + dy * dy;
+            const int from = std::max (top, (int) std::floor ((std::min (ay, ay + dy) - half - pixel - (float) area.getY()) * scale - 0.5f));
+            const int to = std::min (bottom, (int) std::ceil ((std::max (ay, ay + dy) + half + pixel - (float) area.getY()) * scale - 0.5f));
+
+            for (int r = from; r <= to; ++r)
+            {
+                const float t = length > 0.0f ? juce::jlimit (0.0f, 1.0f, ((centreX - ax) * dx + (centres[r] - ay) * dy) / length) : 0.0f;
+                const float ex = centreX - ax - t * dx, ey = centres[r] - ay - t * dy;
+                nearest[r - top] = std::min (nearest[r - top], ex * ex + ey * ey);
+            }
+        }
 
         for (int r = top; r <= bottom; ++r)
         {
-            const float centreY = rowTop (r) + 0.5f * pixel;
-            if (centreY >= wholeFrom && centreY <= wholeTo)
-            {
-                at (c, r).blend (colour);
-                continue;
-            }
-
-            // The squared distance from the pixel's centre to the nearest piece within reach.
-            float nearest = (centreX - line.x (first)) * (centreX - line.x (first)) + (centreY - line.y (first)) * (centreY - line.y (first));
-            for (size_t i = first; i < last && nearest > full * full; ++i)
-            {
-                const float ax = line.x (i), ay = line.y (i), dx = line.x (i + 1) - ax, dy = line.y (i + 1) - ay;
-                if (centreY < std::min (ay, ay + dy) - half - pixel || centreY > std::max (ay, ay + dy) + half + pixel)
-                    continue;
-
-                const float length = dx * dx + dy * dy;
-                const float t = length > 0.0f ? juce::jlimit (0.0f, 1.0f, ((centreX - ax) * dx + (centreY - ay) * dy) / length) : 0.0f;
-                const float ex = centreX - ax - t * dx, ey = centreY - ay - t * dy;
-                nearest = std::min (nearest, ex * ex + ey * ey);
-            }
-
-            float coverage = nearest <= full * full ? 1.0f : (half - std::sqrt (nearest)) * scale + 0.5f;
+            const float d2 = nearest[r - top];
+            float coverage = d2 <= full * full ? 1.0f : (half - std::sqrt (d2)) * scale + 0.5f;
 
             for (const auto* miter : columnMiters)
-                if (miter->bounds.expanded (pixel).contains (centreX, centreY))
-                    coverage = std::max (coverage, 0.5f - miter->distanceOutside ({centreX, centreY}) * scale);
+                if (miter->bounds.expanded (pixel).contains (centreX, centres[r]))
+                    coverage = std::max (coverage, 0.5f - miter->distanceOutside ({centreX, centres[r]}) * scale);
 
             const int level = std::min (255, (int) (coverage * 256.0f));
 
@@ -362,5 +339,5 @@ void ColumnCanvas::blendPicture (const juce::Image& picture, juce::Point<int> at
 
 void ColumnCanvas::end (juce::Graphics& g)
 {
-    g.drawImageTransformed (frame, juce::AffineTransform::scale (1.0f / scale).translated ((float) area.getX(), (float) area.getY()));
+    FastPaint::drawOpaqueImage (g, frame, juce::AffineTransform::scale (1.0f / scale).translated ((float) area.getX(), (float) area.getY()));
 }

@@ -203,9 +203,6 @@ private:
         float distanceOutside (juce::Point<float> p) const noexcept;
     };
 
-    /** Widens from ... to to the centres of the rows at x that lie within full of the piece from point i to i + 1, when that span is larger. */
-    static void wholeRows (const ColumnLine& line, size_t i, float x, float full, float& from, float& to) noexcept;
-
     /** Finds the miters of a line's joints, empty where the joint is blunt or straight. */
     void findMiters (const ColumnLine& line, float thickness);
 
@@ -216,9 +213,9 @@ private:
     void drawnOver (int column, int first, int last) noexcept;
 
     /** The pixel of the frame at a device column and row. */
-    juce::PixelRGB& at (int column, int row) const noexcept
+    juce::PixelARGB& at (int column, int row) const noexcept
     {
-        return *reinterpret_cast<juce::PixelRGB*> (framePixels + row * frameLineStride + column * framePixelStride);
+        return *reinterpret_cast<juce::PixelARGB*> (framePixels + row * frameLineStride + column * framePixelStride);
     }
 
     juce::Rectangle<int> area;
@@ -233,6 +230,7 @@ private:
     // Per column: this frame's fill top, the one the frame shows, and the rows drawn over (first > last when none).
     std::vector<float> fillTops, shownTops;
     std::vector<int> drawnFirst, drawnLast;
-    std::vector<Miter> miters;              // of each point of the line being stroked
-    std::vector<const Miter*> columnMiters; // those reaching into the column being stroked
+    std::vector<float> rowCentres, rowNearest; // the logical y of each device row's centre; a column's distances
+    std::vector<Miter> miters;                 // of each point of the line being stroked
+    std::vector<const Miter*> columnMiters;    // those reaching into the column being stroked
 };
