@@ -206,6 +206,12 @@ VarnelAudioProcessorEditor::VarnelAudioProcessorEditor (VarnelAudioProcessor& p)
     setResizable (true, true);
     setResizeLimits (window.width.lowest, window.height.lowest, window.width.highest, window.height.highest);
 
+    // The controls change only when used or when the theme changes: each keeps a picture of itself, so
+    // that a paint of the whole window draws none of them again. The views draw every frame anyway.
+    for (auto* child : getChildren())
+        if (!isView (*child))
+            child->setBufferedToImage (true);
+
     if (facts().compactMode && processor.uiCompact.load() != 0)
         setCompact (true);
 
@@ -352,9 +358,18 @@ void VarnelAudioProcessorEditor::applyPresetLayout()
 }
 
 //==============================================================================
+bool VarnelAudioProcessorEditor::isView (const juce::Component& child) const
+{
+    for (const juce::Component* view : views())
+        if (&child == view)
+            return true;
+
+    return false;
+}
+
 void VarnelAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    for (const juce::Component* view : std::initializer_list<const juce::Component*> {&spectrum, &splitSpectrogram, &scope, &gonio, &meter})
+    for (const juce::Component* view : views())
         if (view->isVisible())
             HeaderPainter::excludePanelInterior (g, view->getBounds());
 
@@ -696,6 +711,10 @@ void VarnelAudioProcessorEditor::advanceFade()
     Theme::applyPalette (mix (fadeFrom, Theme::paletteFor (themeIndex), fadeProgress));
     lookAndFeel.applyTheme();
     buildLogo();
+
+    for (auto* child : getChildren())
+        child->repaint(); // their kept pictures show the old colours
+
     repaint();
 }
 

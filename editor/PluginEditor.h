@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include <array>
+
 #include "../engine/PluginProcessor.h"
 #include "../engine/PresetManager.h"
 #include "../engine/VarnelState.h"
@@ -200,6 +202,10 @@ private:
     // Steps of tick().
     void followTheme();
     void advanceFade();
+
+    /** The five views, and whether a child is one of them. */
+    std::array<const juce::Component*, 5> views() const { return {&spectrum, &splitSpectrogram, &scope, &gonio, &meter}; }
+    bool isView (const juce::Component&) const;
     void easeChannelControl();
     void updateCaptureState();
     void showPresetName();

@@ -696,7 +696,7 @@ void SpectrumComponent::paintSpectrogram (juce::Graphics& g, const SpectrumGeome
         {
             juce::Graphics::ScopedSaveState state (g);
             g.reduceClipRegion (x, picture.getY(), count, sgImageH);
-            g.drawImageTransformed (shown, juce::AffineTransform::translation ((float) -first * scale, 0.0f).scaled (1.0f / scale).translated ((float) x, (float) picture.getY()));
+            FastPaint::drawOpaqueImage (g, shown, juce::AffineTransform::translation ((float) -first * scale, 0.0f).scaled (1.0f / scale).translated ((float) x, (float) picture.getY()));
         };
 
         const int older = sgImageW - sgColumn;
