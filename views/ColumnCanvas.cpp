@@ -49,8 +49,7 @@ bool ColumnCanvas::start (juce::Graphics& g, juce::Rectangle<int> newArea, const
 
         fillTops.resize ((size_t) w);
         shownTops.resize ((size_t) w);
-        drawnFirst.resize ((size_t) w);
-        drawnLast.resize ((size_t) w);
+        drawn.assign ((size_t) w, {});
         rowNearest.resize ((size_t) h);
         rowCentres.resize ((size_t) h);
         for (int r = 0; r < h; ++r)
@@ -76,10 +75,45 @@ bool ColumnCanvas::start (juce::Graphics& g, juce::Rectangle<int> newArea, const
     return true;
 }
 
-void ColumnCanvas::drawnOver (int column, int first, int last) noexcept
+void ColumnCanvas::DrawnRows::add (int first, int last) noexcept
 {
-    drawnFirst[(size_t) column] = std::min (drawnFirst[(size_t) column], first);
-    drawnLast[(size_t) column] = std::max (drawnLast[(size_t) column], last);
+    Span span {first, last};
+
+    // Spans that touch or overlap are joined; while one joins, it may now touch another.
+    for (int i = 0; i < count;)
+    {
+        const auto& s = spans[(size_t) i];
+        if (s.first <= span.last + 1 && span.first <= s.last + 1)
+        {
+            span = {std::min (s.first, span.first), std::max (s.last, span.last)};
+            spans[(size_t) i] = spans[(size_t) --count];
+            i = 0;
+            continue;
+        }
+        ++i;
+    }
+
+    if (count == (int) spans.size())
+    {
+        // Full: the new span joins the one nearest to it, with the rows between.
+        int nearest = 0, gap = std::numeric_limits<int>::max();
+        for (int i = 0; i < count; ++i)
+        {
+            const auto& s = spans[(size_t) i];
+            const int g = std::max (s.first - span.last, span.first - s.last);
+            if (g < gap)
+            {
+                gap = g;
+                nearest = i;
+            }
+        }
+
+        auto& s = spans[(size_t) nearest];
+        s = {std::min (s.first, span.first), std::max (s.last, span.last)};
+        return;
+    }
+
+    spans[(size_t) count++] = span;
 }
 
 void ColumnCanvas::composeFill()
@@ -92,33 +126,45 @@ void ColumnCanvas::composeFill()
         const float top = fillTops[(size_t) c];
         const int firstFull = (int) std::ceil (top);
 
-        // The rows that change: those drawn over last frame, and those between the old fill top and the new.
-        int first = 0, last = height - 1;
-        if (!frameStale)
-        {
-            const float shown = shownTops[(size_t) c];
-            first = std::max (0, std::min (drawnFirst[(size_t) c], (int) std::floor (std::min (top, shown))));
-            last = std::min (height - 1, std::max (drawnLast[(size_t) c], (int) std::ceil (std::max (top, shown))));
-        }
-
         const auto source = [c] (const juce::Image::BitmapData& picture, int r)
         { return *reinterpret_cast<const juce::PixelARGB*> (picture.getPixelPointer (c, r)); };
 
-        for (int r = first; r < std::min (last + 1, firstFull - 1); ++r)
-            at (c, r).set (source (from, r));
-
-        if (const int edge = firstFull - 1; edge >= first && edge <= last)
+        // Rows first ... last as this frame shows them: the backdrop above the fill top, the filled picture below.
+        const auto restore = [&] (int first, int last)
         {
-            at (c, edge).set (source (from, edge));
-            at (c, edge).tween (source (under, edge), (juce::uint32) (((float) firstFull - top) * 256.0f));
+            first = std::max (0, first);
+            last = std::min (height - 1, last);
+
+            for (int r = first; r < std::min (last + 1, firstFull - 1); ++r)
+                at (c, r).set (source (from, r));
+
+            if (const int edge = firstFull - 1; edge >= first && edge <= last)
+            {
+                at (c, edge).set (source (from, edge));
+                at (c, edge).tween (source (under, edge), (juce::uint32) (((float) firstFull - top) * 256.0f));
+            }
+
+            for (int r = std::max (first, firstFull); r <= last; ++r)
+                at (c, r).set (source (under, r));
+        };
+
+        // The rows that change: those drawn over last frame, and those between the old fill top and the new.
+        auto& rows = drawn[(size_t) c];
+        if (frameStale)
+        {
+            restore (0, height - 1);
+        }
+        else
+        {
+            const float shown = shownTops[(size_t) c];
+            restore ((int) std::floor (std::min (top, shown)), (int) std::ceil (std::max (top, shown)));
+
+            for (int i = 0; i < rows.count; ++i)
+                restore (rows.spans[(size_t) i].first, rows.spans[(size_t) i].last);
         }
 
-        for (int r = std::max (first, firstFull); r <= last; ++r)
-            at (c, r).set (source (under, r));
-
         shownTops[(size_t) c] = top;
-        drawnFirst[(size_t) c] = height;
-        drawnLast[(size_t) c] = -1;
+        rows.count = 0;
     }
 
     frameStale = false;
@@ -131,7 +177,7 @@ void ColumnCanvas::fillSpan (int column, float top, float bottom, juce::PixelARG
     if (!(t < b) || column < 0 || column >= width)
         return;
 
-    drawnOver (column, (int) t, (int) std::ceil (b) - 1);
+    drawn[(size_t) column].add ((int) t, (int) std::ceil (b) - 1);
 
     for (int r = (int) t; (float) r < b; ++r)
     {
@@ -161,12 +207,9 @@ float ColumnCanvas::Miter::distanceOutside (juce::Point<float> p) const noexcept
     // The corners run clockwise on screen (y down), so the outside of each edge lies to its left.
     float outside = -std::numeric_limits<float>::max();
     for (size_t k = 0; k < corners.size(); ++k)
-    {
-        const auto a = corners[k], edge = corners[(k + 1) % corners.size()] - a;
-        const float length = std::hypot (edge.x, edge.y);
-        if (length > 0.0f)
-            outside = std::max (outside, (edge.y * (p.x - a.x) - edge.x * (p.y - a.y)) / length);
-    }
+        if (edgeLengths[k] > 0.0f)
+            outside = std::max (outside, (edges[k].y * (p.x - corners[k].x) - edges[k].x * (p.y - corners[k].y)) / edgeLengths[k]);
+
     return outside;
 }
 
@@ -200,6 +243,12 @@ void ColumnCanvas::findMiters (const ColumnLine& line, float thickness)
         Miter m;
         m.corners = turn > 0.0f ? std::array<juce::Point<float>, 4> {v, b, j, a} : std::array<juce::Point<float>, 4> {v, a, j, b};
         m.bounds = juce::Rectangle<float> (v, j).getUnion (juce::Rectangle<float> (a, b));
+        m.reach = m.bounds.expanded (1.0f / scale);
+        for (size_t k = 0; k < m.corners.size(); ++k)
+        {
+            m.edges[k] = m.corners[(k + 1) % m.corners.size()] - m.corners[k];
+            m.edgeLengths[k] = std::hypot (m.edges[k].x, m.edges[k].y);
+        }
         miters[i] = m;
     }
 }
@@ -212,7 +261,7 @@ void ColumnCanvas::strokeWith (const ColumnLine& line, float thickness, Joints j
     const float half = thickness / 2.0f, pixel = 1.0f / scale;
     const float full = std::max (0.0f, half - 0.5f * pixel); // pixels nearer than this are covered whole
     const size_t end = line.size() - 1;
-    size_t first = 0, last = 0;
+    size_t first = 0, last = 0, miterFirst = 0, miterLast = 0;
 
     // A miter reaches at most three thicknesses past the outer edge.
     const bool mitered = joints == Joints::mitered;
@@ -257,8 +306,14 @@ void ColumnCanvas::strokeWith (const ColumnLine& line, float thickness, Joints j
         columnMiters.clear();
         if (mitered)
         {
-            const size_t miterLast = std::min (end, line.firstFrom (left + pixel + miterReach));
-            for (size_t i = line.firstFrom (left - miterReach); i <= miterLast; ++i)
+            // The points from the first at or right of left - miterReach to the first at or right of left + pixel + miterReach.
+            while (miterFirst < end && line.x (miterFirst) < left - miterReach)
+                ++miterFirst;
+            miterLast = std::max (miterLast, miterFirst);
+            while (miterLast < end && line.x (miterLast) < left + pixel + miterReach)
+                ++miterLast;
+
+            for (size_t i = miterFirst; i <= miterLast; ++i)
             {
                 const auto& b = miters[i].bounds;
                 if (!b.isEmpty() && b.getRight() >= left - pixel && b.getX() <= left + 2.0f * pixel)
@@ -276,7 +331,7 @@ void ColumnCanvas::strokeWith (const ColumnLine& line, float thickness, Joints j
             continue;
 
         const auto colour = colours[(size_t) c * colourStep];
-        drawnOver (c, top, bottom);
+        drawn[(size_t) c].add (top, bottom);
 
         // The squared distance from each pixel centre of the column to the nearest piece within reach. A piece
         // reaches only the rows within half the thickness and a pixel of its ends' rows: farther ones lie
@@ -293,24 +348,43 @@ void ColumnCanvas::strokeWith (const ColumnLine& line, float thickness, Joints j
             const int from = std::max (top, (int) std::floor ((std::min (ay, ay + dy) - half - pixel - (float) area.getY()) * scale - 0.5f));
             const int to = std::min (bottom, (int) std::ceil ((std::max (ay, ay + dy) + half + pixel - (float) area.getY()) * scale - 0.5f));
 
+            if (!(length > 0.0f))
+                continue; // a piece of no length is its points, which the pieces either side reach
+
+            // Without branches, so that the compiler runs it over several rows at once.
             for (int r = from; r <= to; ++r)
             {
-                const float t = length > 0.0f ? juce::jlimit (0.0f, 1.0f, ((centreX - ax) * dx + (centres[r] - ay) * dy) / length) : 0.0f;
+                const float t = std::min (1.0f, std::max (0.0f, ((centreX - ax) * dx + (centres[r] - ay) * dy) / length));
                 const float ex = centreX - ax - t * dx, ey = centres[r] - ay - t * dy;
                 nearest[r - top] = std::min (nearest[r - top], ex * ex + ey * ey);
             }
         }
 
+        // How much of each pixel the stroke covers: whole near the line, anti-aliased over a device pixel at its
+        // edge, and reaching out to a miter's point where one reaches into the pixel.
+        auto* coverage = nearest;
         for (int r = top; r <= bottom; ++r)
         {
             const float d2 = nearest[r - top];
-            float coverage = d2 <= full * full ? 1.0f : (half - std::sqrt (d2)) * scale + 0.5f;
+            coverage[r - top] = d2 <= full * full ? 1.0f : (half - std::sqrt (d2)) * scale + 0.5f;
+        }
 
-            for (const auto* miter : columnMiters)
-                if (miter->bounds.expanded (pixel).contains (centreX, centres[r]))
-                    coverage = std::max (coverage, 0.5f - miter->distanceOutside ({centreX, centres[r]}) * scale);
+        for (const auto* miter : columnMiters)
+        {
+            const auto& m = miter->reach;
+            if (!(centreX >= m.getX() && centreX < m.getRight()))
+                continue;
 
-            const int level = std::min (255, (int) (coverage * 256.0f));
+            const int from = std::max (top, (int) std::floor ((m.getY() - (float) area.getY()) * scale - 0.5f));
+            const int to = std::min (bottom, (int) std::ceil ((m.getBottom() - (float) area.getY()) * scale - 0.5f));
+            for (int r = from; r <= to; ++r)
+                if (centres[r] >= m.getY() && centres[r] < m.getBottom())
+                    coverage[r - top] = std::max (coverage[r - top], 0.5f - miter->distanceOutside ({centreX, centres[r]}) * scale);
+        }
+
+        for (int r = top; r <= bottom; ++r)
+        {
+            const int level = std::min (255, (int) (coverage[r - top] * 256.0f));
 
             if (level == 255)
                 at (c, r).blend (colour);
@@ -330,7 +404,7 @@ void ColumnCanvas::blendPicture (const juce::Image& picture, juce::Point<int> at
 
     for (int c = target.getX(); c < target.getRight(); ++c)
     {
-        drawnOver (c, target.getY(), target.getBottom() - 1);
+        drawn[(size_t) c].add (target.getY(), target.getBottom() - 1);
 
         for (int r = target.getY(); r < target.getBottom(); ++r)
             this->at (c, r).blend (*reinterpret_cast<const juce::PixelARGB*> (from.getPixelPointer (c - at.x, r - at.y)));

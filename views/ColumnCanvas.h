@@ -197,7 +197,10 @@ private:
     struct Miter
     {
         std::array<juce::Point<float>, 4> corners;
+        std::array<juce::Point<float>, 4> edges; // from each corner to the next
+        std::array<float, 4> edgeLengths;
         juce::Rectangle<float> bounds;
+        juce::Rectangle<float> reach; // the pixel centres it may cover: the bounds widened by a device pixel
 
         /** How far (x, y) lies outside the quadrilateral (negative inside). */
         float distanceOutside (juce::Point<float> p) const noexcept;
@@ -209,8 +212,19 @@ private:
     /** Sizes the pictures for the area at g's device scale and marks what must be drawn again. */
     bool start (juce::Graphics& g, juce::Rectangle<int> bounds, const Key& key);
 
-    /** Notes that rows first ... last of a column were drawn over in this frame. */
-    void drawnOver (int column, int first, int last) noexcept;
+    /** The rows of a column drawn over in a frame, as a few spans; more spans than it holds join the nearest. */
+    struct DrawnRows
+    {
+        struct Span
+        {
+            int first = 0, last = -1;
+        };
+
+        std::array<Span, 4> spans {};
+        int count = 0;
+
+        void add (int first, int last) noexcept;
+    };
 
     /** The pixel of the frame at a device column and row. */
     juce::PixelARGB& at (int column, int row) const noexcept
@@ -227,9 +241,9 @@ private:
     juce::uint8* framePixels = nullptr;
     int frameLineStride = 0, framePixelStride = 0;
 
-    // Per column: this frame's fill top, the one the frame shows, and the rows drawn over (first > last when none).
+    // Per column: this frame's fill top, the one the frame shows, and the rows drawn over.
     std::vector<float> fillTops, shownTops;
-    std::vector<int> drawnFirst, drawnLast;
+    std::vector<DrawnRows> drawn;
     std::vector<float> rowCentres, rowNearest; // the logical y of each device row's centre; a column's distances
     std::vector<Miter> miters;                 // of each point of the line being stroked
     std::vector<const Miter*> columnMiters;    // those reaching into the column being stroked
