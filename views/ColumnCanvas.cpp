@@ -345,8 +345,17 @@ void ColumnCanvas::strokeWith (const ColumnLine& line, float thickness, Joints j
         {
             const float ax = line.x (i), ay = line.y (i), dx = line.x (i + 1) - ax, dy = line.y (i + 1) - ay;
             const float length = dx * dx + dy * dy;
-            const int from = std::max (top, (int) std::floor ((std::min (ay, ay + dy) - half - pixel - (float) area.getY()) * scale - 0.5f));
-            const int to = std::min (bottom, (int) std::ceil ((std::max (ay, ay + dy) + half + pixel - (float) area.getY()) * scale - 0.5f));
+
+            // Only the part of the piece between x0 and x1 comes near enough to the column's centre.
+            float y0 = ay, y1 = ay + dy;
+            if (dx > 0.0f)
+            {
+                y0 = line.yOnPiece (i, std::max (x0, ax));
+                y1 = line.yOnPiece (i, std::min (x1, line.x (i + 1)));
+            }
+
+            const int from = std::max (top, (int) std::floor ((std::min (y0, y1) - half - pixel - (float) area.getY()) * scale - 0.5f));
+            const int to = std::min (bottom, (int) std::ceil ((std::max (y0, y1) + half + pixel - (float) area.getY()) * scale - 0.5f));
 
             if (!(length > 0.0f))
                 continue; // a piece of no length is its points, which the pieces either side reach
@@ -363,10 +372,12 @@ void ColumnCanvas::strokeWith (const ColumnLine& line, float thickness, Joints j
         // How much of each pixel the stroke covers: whole near the line, anti-aliased over a device pixel at its
         // edge, and reaching out to a miter's point where one reaches into the pixel.
         auto* coverage = nearest;
+        const float outer = half + 0.5f * pixel; // beyond this a pixel is not covered at all
         for (int r = top; r <= bottom; ++r)
         {
             const float d2 = nearest[r - top];
-            coverage[r - top] = d2 <= full * full ? 1.0f : (half - std::sqrt (d2)) * scale + 0.5f;
+            coverage[r - top] = d2 <= full * full ? 1.0f : d2 >= outer * outer ? 0.0f
+                                                                               : (half - std::sqrt (d2)) * scale + 0.5f;
         }
 
         for (const auto* miter : columnMiters)
