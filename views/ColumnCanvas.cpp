@@ -360,12 +360,15 @@ void ColumnCanvas::strokeWith (const ColumnLine& line, float thickness, Joints j
             if (!(length > 0.0f))
                 continue; // a piece of no length is its points, which the pieces either side reach
 
-            // Without branches, so that the compiler runs it over several rows at once.
+            // Selections by value rather than branches, so that the compiler runs it over several rows at once.
             for (int r = from; r <= to; ++r)
             {
-                const float t = std::min (1.0f, std::max (0.0f, ((centreX - ax) * dx + (centres[r] - ay) * dy) / length));
+                float t = ((centreX - ax) * dx + (centres[r] - ay) * dy) / length;
+                t = t < 0.0f ? 0.0f : t;
+                t = t > 1.0f ? 1.0f : t;
                 const float ex = centreX - ax - t * dx, ey = centres[r] - ay - t * dy;
-                nearest[r - top] = std::min (nearest[r - top], ex * ex + ey * ey);
+                const float d2 = ex * ex + ey * ey, n = nearest[r - top];
+                nearest[r - top] = d2 < n ? d2 : n;
             }
         }
 
@@ -375,9 +378,9 @@ void ColumnCanvas::strokeWith (const ColumnLine& line, float thickness, Joints j
         const float outer = half + 0.5f * pixel; // beyond this a pixel is not covered at all
         for (int r = top; r <= bottom; ++r)
         {
-            const float d2 = nearest[r - top];
+            const float d2 = nearest[r - top], edge = (half - std::sqrt (d2)) * scale + 0.5f;
             coverage[r - top] = d2 <= full * full ? 1.0f : d2 >= outer * outer ? 0.0f
-                                                                               : (half - std::sqrt (d2)) * scale + 0.5f;
+                                                                               : edge;
         }
 
         for (const auto* miter : columnMiters)
