@@ -6,20 +6,17 @@
 #include <cmath>
 #include <limits>
 
-size_t ColumnLine::firstFrom (float x) const noexcept
+float ColumnLine::yAt (float x, size_t& point) const noexcept
 {
-    return (size_t) (std::lower_bound (xs.begin(), xs.end(), x) - xs.begin());
-}
+    while (point < xs.size() && xs[point] < x)
+        ++point;
 
-float ColumnLine::yAt (float x) const noexcept
-{
-    const size_t i = firstFrom (x);
-    if (i == 0)
+    if (point == 0)
         return ys.front();
-    if (i == xs.size())
+    if (point == xs.size())
         return ys.back();
 
-    return yOnPiece (i - 1, x);
+    return yOnPiece (point - 1, x);
 }
 
 //==============================================================================

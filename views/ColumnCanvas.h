@@ -37,11 +37,11 @@ public:
     float x (size_t i) const noexcept { return xs[i]; }
     float y (size_t i) const noexcept { return ys[i]; }
 
-    /** The y of the line at x; the end points' y beyond the ends. Needs a point. */
-    float yAt (float x) const noexcept;
-
-    /** The index of the first point at or right of x. */
-    size_t firstFrom (float x) const noexcept;
+    /**
+        The y of the line at x; the end points' y beyond the ends. Needs a point. For x that grow from call to
+        call: the search starts from point (start it at 0), which is left at the first point at or right of x.
+    */
+    float yAt (float x, size_t& point) const noexcept;
 
     /** The y of the piece from point i to point i + 1 at x. */
     float yOnPiece (size_t i, float x) const noexcept

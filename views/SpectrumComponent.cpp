@@ -875,11 +875,12 @@ void SpectrumComponent::drawCurve (const SpectrumGeometry& geo, bool flat)
         fillLine.add (line);
         fillLine.add (geo.areaX + geo.areaW, geo.bottom);
 
+        size_t point = 0;
         for (int c = 0; c < canvas.getNumColumns(); ++c)
         {
             const float x = canvas.columnLeft (c) + 0.5f / canvas.getScale();
             if (x >= geo.areaX && x <= geo.areaX + geo.areaW)
-                canvas.setFillTop (c, fillLine.yAt (x));
+                canvas.setFillTop (c, fillLine.yAt (x, point));
         }
     }
 
@@ -1163,13 +1164,23 @@ void SpectrumComponent::drawPianoToggle (juce::Graphics& g)
     const float h = (float) getHeight();
     pianoToggle = SpectrumLayout::pianoToggleBounds (h);
 
-    const auto state = pianoShown ? Theme::accent : Theme::textDim;
-    g.setColour (pianoShown ? Theme::accent.withAlpha ((juce::uint8) 0x33) : Theme::panel.brighter (0.04f));
-    g.fillRoundedRectangle (pianoToggle, 2.5f);
-    g.setColour (state.withAlpha ((juce::uint8) 0xe6));
-    g.drawRoundedRectangle ({8.5f, h - 21.5f, 25.0f, 14.0f}, 2.5f, 1.0f);
+    // The button changes only with its state and the palette: it is copied from a kept picture, drawn with
+    // its top left corner (whole pixels) at the origin.
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.setOrigin (pianoToggle.getPosition().toInt());
+    toggleLayer.paint (g, (int) pianoToggle.getWidth(), (int) pianoToggle.getHeight(), {(double) Theme::generation, pianoShown ? 1.0 : 0.0},
+                       [this, h] (juce::Graphics& layer)
+                       {
+                           layer.addTransform (juce::AffineTransform::translation (-pianoToggle.getX(), -pianoToggle.getY()));
 
-    g.setColour (state);
-    g.fillRect (juce::Rectangle<float> (8.0f + 8.58f - 1.0f, h - 20.0f, 2.0f, 8.25f));
-    g.fillRect (juce::Rectangle<float> (8.0f + 17.16f - 1.0f, h - 20.0f, 2.0f, 8.25f));
+                           const auto state = pianoShown ? Theme::accent : Theme::textDim;
+                           layer.setColour (pianoShown ? Theme::accent.withAlpha ((juce::uint8) 0x33) : Theme::panel.brighter (0.04f));
+                           layer.fillRoundedRectangle (pianoToggle, 2.5f);
+                           layer.setColour (state.withAlpha ((juce::uint8) 0xe6));
+                           layer.drawRoundedRectangle ({8.5f, h - 21.5f, 25.0f, 14.0f}, 2.5f, 1.0f);
+
+                           layer.setColour (state);
+                           layer.fillRect (juce::Rectangle<float> (8.0f + 8.58f - 1.0f, h - 20.0f, 2.0f, 8.25f));
+                           layer.fillRect (juce::Rectangle<float> (8.0f + 17.16f - 1.0f, h - 20.0f, 2.0f, 8.25f));
+                       });
 }

@@ -172,6 +172,7 @@ private:
     // Drawing state reused from frame to frame, so that painting allocates as little as possible.
     TextStyles text;
     LayerCache background;
+    LayerCache toggleLayer; // the piano strip's button
     ColumnCanvas canvas;
     std::vector<float> column;
     ColumnLine line, fillLine;
