@@ -712,10 +712,11 @@ void VarnelAudioProcessorEditor::advanceFade()
     lookAndFeel.applyTheme();
     buildLogo();
 
-    for (auto* child : getChildren())
-        child->repaint(); // their kept pictures show the old colours
+    // The controls take the new colours (the labels' own colour too) and renew the pictures they keep.
+    for (auto* label : {&inLabel, &outLabel, &presetsLabel, &focusLabel})
+        label->setColour (juce::Label::textColourId, Theme::textDim);
 
-    repaint();
+    sendLookAndFeelChange();
 }
 
 void VarnelAudioProcessorEditor::easeChannelControl()

@@ -8,6 +8,7 @@
 #include "support/EditorDefaults.h"
 #include "support/FakeCaptureBackend.h"
 #include "support/MakeProcessor.h"
+#include "support/ReferencePictures.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +153,56 @@ TEST_F (HeaderTest, WindowAndViewsCoverEveryPixel)
 
     editor.reset();
     processor.reset();
+}
+
+TEST_F (HeaderTest, ControlsRedrawnInTheNewThemeOnceItHasFadedIn)
+{
+    // The header as a window shows it after some frames in a theme, having opened in that theme or in the
+    // first one and switched: the controls, which keep pictures of themselves, must show the same colours.
+    const auto header = [] (int theme, bool switched)
+    {
+        resetEditorDefaults();
+        auto processor = std::make_unique<VarnelAudioProcessor>();
+        const auto setTheme = [&processor] (int index)
+        {
+            auto* parameter = processor->apvts.getParameter ("theme");
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) index));
+        };
+
+        setTheme (switched ? 0 : theme);
+        auto editor = std::make_unique<VarnelAudioProcessorEditor> (*processor);
+        double now = 1000.0;
+        editor->clock = [&now]
+        { return now; };
+
+        auto picture = blankImage (editor->getWidth(), 44);
+        const auto frames = [&]
+        {
+            for (int frame = 0; frame < 12; ++frame) // through the cross-fade
+            {
+                now += 16.0;
+                editor->tick();
+            }
+
+            juce::Graphics g (picture);
+            editor->paintEntireComponent (g, true);
+        };
+
+        frames();
+        if (switched)
+        {
+            setTheme (theme);
+            frames();
+        }
+
+        editor.reset();
+        processor.reset();
+        Theme::applyPalette (Theme::paletteFor (0));
+        return picture;
+    };
+
+    for (int theme = 1; theme < 4; ++theme)
+        EXPECT_TRUE (referencepictures::alike (header (theme, true), header (theme, false), "header, theme " + juce::String (theme)));
 }
 
 TEST_F (HeaderTest, GripIsFiveDotsDownTheMiddleOfItsArea)
