@@ -25,7 +25,7 @@ TEST (SpectralFrame, PowerDbMatchesLog10OverEveryLevelConverted)
     for (double p : powers)
     {
         const float f = (float) p;
-        worst = std::max (worst, std::abs (SpectralFrame::powerDb (f) - 10.0 * std::log10 ((double) f)));
+        worst = std::max (worst, std::abs ((double) SpectralFrame::powerDb (f) - 10.0 * std::log10 ((double) f)));
     }
 
     // Twice the rounding of 10 * std::log10 in float, and far below the 0.01 dB that any view shows.
