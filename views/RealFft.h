@@ -31,8 +31,11 @@ public:
     */
     void magnitudes (float* data) const noexcept;
 
+    /** As magnitudes(), but writes the powers |X_k|^2, which need no square root. */
+    void powers (float* data) const noexcept;
+
 private:
     int size;
     juce::dsp::FFT half;
-    std::vector<juce::dsp::Complex<float>> twiddles; // e^(-2 pi i k / size), k < size/2
+    std::vector<float> twiddleRe, twiddleIm; // e^(-2 pi i k / size), k < size/2
 };

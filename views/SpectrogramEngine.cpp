@@ -45,10 +45,8 @@ void SpectrogramEngine::analyse (const float* mono) noexcept
         float* data = band.data.data();
         std::copy (mono + historySize - band.size, mono + historySize, data);
 
-        SpectralFrame::magnitudes (*band.fft, *band.window, data);
-
-        for (int i = 0; i < band.size / 2; ++i)
-            band.db[(size_t) i] = SpectralFrame::levelDb (data[i]) + band.gainDb;
+        SpectralFrame::levels (*band.fft, *band.window, data);
+        juce::FloatVectorOperations::add (band.db.data(), data, band.gainDb, band.size / 2);
     }
 }
 

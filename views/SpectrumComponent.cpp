@@ -230,7 +230,7 @@ bool SpectrumComponent::analyseLatest (int channelMode)
         return false;
 
     FocusBands::mixBlock (fftData.data(), timeLeft.data(), timeRight.data(), fftSize, channelMode);
-    SpectralFrame::magnitudes (*fft, *window, fftData.data());
+    SpectralFrame::levels (*fft, *window, fftData.data());
     return true;
 }
 
@@ -245,12 +245,11 @@ void SpectrumComponent::refreshSpectrum (int channelMode)
     const float rise = juce::jlimit (0.05f, 1.0f, 1.0f - 0.5f * smooth);
     const float fall = juce::jlimit (0.02f, 1.0f, 1.0f - smooth);
 
+    const float* levels = fftData.data();
+    float* shown = displayDb.data();
+
     for (int i = 0; i < numBins; ++i)
-    {
-        const float db = SpectralFrame::levelDb (fftData[(size_t) i]);
-        float& shown = displayDb[(size_t) i];
-        shown += (db - shown) * (db > shown ? rise : fall);
-    }
+        shown[i] += (levels[i] - shown[i]) * (levels[i] > shown[i] ? rise : fall);
 
     historyOn = isOn (params.specHistory);
 
@@ -390,9 +389,7 @@ void SpectrumComponent::captureReference()
 
     if (showsSpectrogram() && analyseLatest ((int) params.channelMode->load()))
     {
-        current.resize ((size_t) numBins);
-        for (int i = 0; i < numBins; ++i)
-            current[(size_t) i] = SpectralFrame::levelDb (fftData[(size_t) i]);
+        current.assign (fftData.begin(), fftData.begin() + numBins);
         levels = current.data();
     }
 

@@ -119,7 +119,7 @@ private:
     };
 
     void updateReference();
-    /** Transforms the newest FFT-size samples into fftData's magnitudes;
+    /** Transforms the newest FFT-size samples into fftData's levels in dB;
         false when the ring could not be read. */
     bool analyseLatest (int channelMode);
     void refreshSpectrum (int channelMode);
