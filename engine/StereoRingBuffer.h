@@ -125,13 +125,14 @@ public:
         std::fill (l, l + silent, 0.0f);
         std::fill (r, r + silent, 0.0f);
 
-        const uint32_t start = end - (uint32_t) (n - silent);
-        for (int i = silent; i < n; ++i)
-        {
-            const auto index = (start + (uint32_t) (i - silent)) & m;
-            l[i] = srcL[index];
-            r[i] = srcR[index];
-        }
+        // Two runs: from the oldest sample to the end of the storage, then on from its start.
+        const int count = n - silent;
+        const auto first = (end - (uint32_t) count) & m;
+        const int toEnd = std::min (count, (int) (m + 1u - first));
+        std::copy (srcL + first, srcL + first + toEnd, l + silent);
+        std::copy (srcR + first, srcR + first + toEnd, r + silent);
+        std::copy (srcL, srcL + (count - toEnd), l + silent + toEnd);
+        std::copy (srcR, srcR + (count - toEnd), r + silent + toEnd);
 
         return layoutVersion.load() == version;
     }
