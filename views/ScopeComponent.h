@@ -3,6 +3,7 @@
 #include "../engine/PluginProcessor.h"
 #include "FocusBands.h"
 #include "PanelCache.h"
+#include "TraceCanvas.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -114,16 +115,15 @@ private:
     void drawHistoryStrip (juce::Graphics&, float plotWidth, float strip) const;
     void drawTriggered (juce::Graphics&, float plotWidth, float plotHeight);
 
-    /** Redraws the triggered trace into traceImage at a device scale and
-        returns the bounds of its ink there. */
-    juce::Rectangle<int> renderTrace (float plotWidth, float centreY, float amplitude, float scale);
+    /** Draws the panel, leaving out area where the device scale is whole
+        (there what paint() draws next covers the area opaquely). */
+    void panelAround (juce::Graphics&, juce::Rectangle<int> area);
 
+    const juce::String title {"Oscilloscope"};
     PanelCache panel;
 
-    /** The triggered trace alone, over transparency, at the device scale of
-        the last paint; traceInk bounds its ink. */
-    juce::Image traceImage;
-    juce::Rectangle<int> traceInk;
+    /** The plot of the triggered view, drawn over a kept picture of the panel. */
+    TraceCanvas trace;
 
     /** The rolling image enlarged to whole device pixels, and the image's
         columns written since it was last brought up to date (circularly,

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <array>
+#include <vector>
+
+/**
+    An opaque rectangle of a view on which a trace of line segments is drawn
+    anew every frame, over a kept picture of what lies behind it.
+
+    Two pictures of the rectangle are kept at the device's resolution: the
+    backdrop (such as the panel and a grid line) and the frame, which is the
+    backdrop with this frame's segments blended over it. Each device column
+    remembers which of its rows the segments drew over, so a new frame first
+    restores just those rows from the backdrop: a frame costs about as many
+    pixels as the trace covers, and one copy of the frame to the view, as
+    rows when it lands on whole device pixels (FastPaint::drawOpaqueImage).
+
+    Coordinates passed in are the view's logical pixels. Message thread only.
+*/
+class TraceCanvas
+{
+public:
+    /** Everything besides the area and scale that the backdrop depends on. */
+    using Key = std::array<double, 4>;
+
+    /**
+        Starts a frame covering bounds (whole logical pixels of the view) at
+        the device scale of g. The backdrop is drawn again by drawBackdrop (a
+        callable taking juce::Graphics&, drawing in view coordinates) when
+        the key, the area or the scale has changed. Returns false when the
+        area is empty.
+    */
+    template <typename Draw>
+    bool begin (juce::Graphics& g, juce::Rectangle<int> bounds, const Key& key, Draw&& drawBackdrop)
+    {
+        if (!start (g, bounds, key))
+            return false;
+
+        if (backdropStale)
+        {
+            backdrop.clear (backdrop.getBounds(), juce::Colours::black);
+            {
+                juce::Graphics layer (backdrop);
+                layer.addTransform (juce::AffineTransform::scale (scale).translated ((float) -device.getX(), (float) -device.getY()));
+                drawBackdrop (layer);
+            }
+            backdropStale = false;
+            restoreAll();
+        }
+        else
+        {
+            restoreDrawnRows();
+        }
+
+        return true;
+    }
+
+    /**
+        Blends a line segment from a to b, 2 x halfWidth wide with square-cut
+        ends, over the frame as Graphics::drawLine draws it: each pixel takes
+        the opaque colour by the share of it that the segment covers (sampled
+        at four points across the pixel's width, exact down its height).
+    */
+    void drawSegment (juce::Point<float> a, juce::Point<float> b, float halfWidth, juce::PixelARGB colour) noexcept;
+
+    /** Copies the frame into g at the area. */
+    void end (juce::Graphics& g);
+
+private:
+    /** Sizes the pictures for the area at g's device scale and marks what must be drawn again. */
+    bool start (juce::Graphics& g, juce::Rectangle<int> bounds, const Key& key);
+
+    /** Brings the whole frame to the backdrop. */
+    void restoreAll();
+
+    /** Brings the rows drawn over in the last frame back to the backdrop. */
+    void restoreDrawnRows() noexcept;
+
+    juce::PixelARGB* framePixel (int column, int row) const noexcept
+    {
+        return reinterpret_cast<juce::PixelARGB*> (framePixels + (size_t) row * (size_t) lineStride) + column;
+    }
+
+    juce::Rectangle<int> area, device; // in logical and in device pixels
+    float scale = 0.0f;
+    Key backdropKey {};
+    bool backdropStale = true;
+    juce::Image backdrop, frame;
+    juce::uint8 *framePixels = nullptr, *backdropPixels = nullptr;
+    int lineStride = 0;
+
+    // Per device column, the rows drawn over in this frame (first > last when none).
+    std::vector<int> drawnFirst, drawnLast;
+};
