@@ -31,6 +31,8 @@ bool TraceCanvas::start (juce::Graphics& g, juce::Rectangle<int> bounds, const K
         backdropPixels = behind.data;
         lineStride = framed.lineStride;
 
+        rowPartial.assign ((size_t) device.getHeight() + 1, 0.0f);
+        rowSteps.assign ((size_t) device.getHeight() + 1, 0.0f);
         drawnFirst.assign ((size_t) device.getWidth(), device.getHeight());
         drawnLast.assign ((size_t) device.getWidth(), -1);
         backdropStale = true;
@@ -76,112 +78,83 @@ void TraceCanvas::drawSegment (juce::Point<float> from, juce::Point<float> to, f
     const auto a = from * scale - origin, b = to * scale - origin;
     const float half = halfWidth * scale;
     const auto d = b - a;
-    const float length = std::hypot (d.x, d.y);
-    if (!(length > 0.0f))
+    const float lengthSquared = d.x * d.x + d.y * d.y;
+    if (!(lengthSquared > 0.0f))
         return;
 
-    // A point lies on the segment when its distance across the line through a and b is within half the width,
-    // and its distance along it from a within 0 ... length: each condition holds between two values of y on a
-    // vertical line (or on all of it, or none).
-    const float acrossX = -d.y / length, acrossY = d.x / length, alongX = d.x / length, alongY = d.y / length;
-    const auto crossSection = [&] (float x, float& top, float& bottom)
-    {
-        const float dx = x - a.x;
-        top = std::numeric_limits<float>::lowest();
-        bottom = std::numeric_limits<float>::max();
+    // A point a + (dx, dy) lies on the segment when its distance across the line through a and b is within half
+    // the width, |d.x dy - d.y dx| <= half length, and its distance along it from a within 0 ... length,
+    // 0 <= d.x dx + d.y dy <= length^2. Down a vertical line each holds between two values of dy, which move
+    // with dx at a fixed slope; or everywhere or nowhere when d.x or d.y is 0.
+    const float length = std::sqrt (lengthSquared);
+    const float acrossHalf = d.x != 0.0f ? half * length / std::abs (d.x) : 0.0f;
+    const float alongEnd = d.y != 0.0f ? lengthSquared / d.y : 0.0f;
+    const Limits across {d.x != 0.0f, d.x != 0.0f ? d.y / d.x : 0.0f, -acrossHalf, acrossHalf, -half, half};
+    const Limits along {d.y != 0.0f, d.y != 0.0f ? -d.x / d.y : 0.0f, std::min (0.0f, alongEnd), std::max (0.0f, alongEnd), std::min (0.0f, d.x), std::max (0.0f, d.x)};
 
-        const auto within = [dx, &top, &bottom] (float slopeX, float slopeY, float low, float high)
-        {
-            const float offset = dx * slopeX;
-            if (slopeY == 0.0f)
-                return offset >= low && offset <= high;
-
-            const float y0 = (low - offset) / slopeY, y1 = (high - offset) / slopeY;
-            top = std::max (top, std::min (y0, y1));
-            bottom = std::min (bottom, std::max (y0, y1));
-            return true;
-        };
-
-        if (!within (acrossX, acrossY, -half, half) || !within (alongX, alongY, 0.0f, length))
-            return false;
-
-        top += a.y;
-        bottom += a.y;
-        return top < bottom;
-    };
-
-    const float reach = half * std::abs (acrossX);
+    const float reach = half * std::abs (d.y) / length;
     const int width = device.getWidth(), height = device.getHeight();
     const int firstColumn = std::max (0, (int) std::floor (std::min (a.x, b.x) - reach));
     const int endColumn = std::min (width, (int) std::ceil (std::max (a.x, b.x) + reach));
 
-    constexpr int samples = 4;
-
     for (int x = firstColumn; x < endColumn; ++x)
     {
-        // Samples that miss the segment count as empty spans at row 0, which cover no row.
-        float tops[samples], bottoms[samples];
-        float top = std::numeric_limits<float>::max(), bottom = std::numeric_limits<float>::lowest();
-        float innerTop = top, innerBottom = bottom; // the rows every sample covers
-        int count = 0;
+        // The segment's span down the column at four points across its width, within the frame's rows, adds to
+        // the coverage of the rows it reaches: a share of its first and last row, and all of the rows between.
+        float* partial = rowPartial.data();
+        float* steps = rowSteps.data();
+        int firstRow = height, endRow = 0;
 
         for (int k = 0; k < samples; ++k)
         {
-            if (crossSection ((float) x + ((float) k + 0.5f) / (float) samples, tops[k], bottoms[k]))
+            const float dx = (float) x + ((float) k + 0.5f) / (float) samples - a.x;
+            float t = -a.y, u = (float) height - a.y;
+
+            if (!across.narrow (dx, t, u) || !along.narrow (dx, t, u) || !(t < u))
+                continue;
+
+            t += a.y;
+            u += a.y;
+            const int first = (int) t, last = (int) u;
+
+            if (first == last)
             {
-                top = std::min (top, tops[k]);
-                bottom = std::max (bottom, bottoms[k]);
-                innerTop = k == 0 ? tops[k] : std::max (innerTop, tops[k]);
-                innerBottom = k == 0 ? bottoms[k] : std::min (innerBottom, bottoms[k]);
-                ++count;
+                partial[first] += u - t;
             }
             else
             {
-                tops[k] = bottoms[k] = 0.0f;
+                partial[first] += (float) (first + 1) - t;
+                steps[first + 1] += 1.0f;
+                steps[last] -= 1.0f;
+                partial[last] += u - (float) last;
             }
+
+            firstRow = std::min (firstRow, first);
+            endRow = std::max (endRow, last + 1);
         }
 
-        if (count == 0)
-            continue;
-
-        const int firstRow = std::max (0, (int) std::floor (top));
-        const int endRow = std::min (height, (int) std::ceil (bottom));
         if (firstRow >= endRow)
             continue;
 
-        const auto shade = [&] (int r)
-        {
-            const float rowTop = (float) r, rowBottom = rowTop + 1.0f;
-            float covered = 0.0f;
-            for (int k = 0; k < samples; ++k)
-                covered += juce::jlimit (0.0f, 1.0f, std::min (bottoms[k], rowBottom) - std::max (tops[k], rowTop));
+        // The frame has a spare row below, which a span ending exactly at the bottom may reach with nothing.
+        endRow = std::min (endRow, height);
 
-            const int level = (int) (covered * (255.0f / (float) samples) + 0.5f);
-            auto* pixel = framePixel (x, r);
+        auto* pixel = framePixel (x, firstRow);
+        float whole = 0.0f;
+
+        for (int r = firstRow; r < endRow; ++r, pixel = juce::addBytesToPointer (pixel, lineStride))
+        {
+            whole += steps[r];
+            const int level = (int) ((partial[r] + whole) * (255.0f / (float) samples) + 0.5f);
+            partial[r] = steps[r] = 0.0f;
 
             if (level >= 255)
                 pixel->set (colour);
             else if (level > 0)
                 pixel->blend (colour, (juce::uint32) level);
-        };
-
-        // Rows inside the segment at every sample point are covered whole.
-        int fullFirst = endRow, fullEnd = endRow;
-        if (count == samples)
-        {
-            fullFirst = juce::jlimit (firstRow, endRow, (int) std::ceil (innerTop));
-            fullEnd = juce::jlimit (fullFirst, endRow, (int) std::floor (innerBottom));
         }
 
-        for (int r = firstRow; r < fullFirst; ++r)
-            shade (r);
-
-        for (int r = fullFirst; r < fullEnd; ++r)
-            framePixel (x, r)->set (colour);
-
-        for (int r = fullEnd; r < endRow; ++r)
-            shade (r);
-
+        partial[height] = steps[height] = 0.0f;
         drawnFirst[(size_t) x] = std::min (drawnFirst[(size_t) x], firstRow);
         drawnLast[(size_t) x] = std::max (drawnLast[(size_t) x], endRow - 1);
     }

@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -78,6 +79,32 @@ private:
     /** Brings the rows drawn over in the last frame back to the backdrop. */
     void restoreDrawnRows() noexcept;
 
+    /**
+        Where a condition on an offset (dx, dy) from a point holds: down the
+        vertical line at dx, from slope dx + top to slope dx + bottom; or,
+        for a condition that does not depend on dy, on all of the line where
+        dx lies in left ... right.
+    */
+    struct Limits
+    {
+        bool dependsOnY;
+        float slope, top, bottom, left, right;
+
+        /** Narrows low ... high (values of dy) to where the condition holds at dx; false when it holds nowhere there. */
+        bool narrow (float dx, float& low, float& high) const noexcept
+        {
+            if (!dependsOnY)
+                return dx >= left && dx <= right;
+
+            const float centre = slope * dx;
+            low = std::max (low, centre + top);
+            high = std::min (high, centre + bottom);
+            return true;
+        }
+    };
+
+    static constexpr int samples = 4;
+
     juce::PixelARGB* framePixel (int column, int row) const noexcept
     {
         return reinterpret_cast<juce::PixelARGB*> (framePixels + (size_t) row * (size_t) lineStride) + column;
@@ -90,6 +117,10 @@ private:
     juce::Image backdrop, frame;
     juce::uint8 *framePixels = nullptr, *backdropPixels = nullptr;
     int lineStride = 0;
+
+    // For the column being drawn: per row, the partly covered shares and the change in the count of samples that
+    // cover the rows whole, kept at zero between columns; one spare row below.
+    std::vector<float> rowPartial, rowSteps;
 
     // Per device column, the rows drawn over in this frame (first > last when none).
     std::vector<int> drawnFirst, drawnLast;
