@@ -33,8 +33,8 @@ bool TraceCanvas::start (juce::Graphics& g, juce::Rectangle<int> bounds, const K
 
         rowPartial.assign ((size_t) device.getHeight() + 1, 0.0f);
         rowSteps.assign ((size_t) device.getHeight() + 1, 0.0f);
-        drawnFirst.assign ((size_t) device.getWidth(), device.getHeight());
-        drawnLast.assign ((size_t) device.getWidth(), -1);
+        drawnLeft.assign ((size_t) device.getHeight(), device.getWidth());
+        drawnRight.assign ((size_t) device.getHeight(), 0);
         backdropStale = true;
     }
 
@@ -50,25 +50,22 @@ bool TraceCanvas::start (juce::Graphics& g, juce::Rectangle<int> bounds, const K
 void TraceCanvas::restoreAll()
 {
     std::memcpy (framePixels, backdropPixels, (size_t) lineStride * (size_t) device.getHeight());
-    std::fill (drawnFirst.begin(), drawnFirst.end(), device.getHeight());
-    std::fill (drawnLast.begin(), drawnLast.end(), -1);
+    std::fill (drawnLeft.begin(), drawnLeft.end(), device.getWidth());
+    std::fill (drawnRight.begin(), drawnRight.end(), 0);
 }
 
 void TraceCanvas::restoreDrawnRows() noexcept
 {
-    const int height = device.getHeight();
-
-    for (size_t c = 0; c < drawnFirst.size(); ++c)
+    for (size_t r = 0; r < drawnLeft.size(); ++r)
     {
-        const size_t offset = c * 4;
-        for (int r = drawnFirst[c]; r <= drawnLast[c]; ++r)
+        if (drawnLeft[r] < drawnRight[r])
         {
-            const size_t at = (size_t) r * (size_t) lineStride + offset;
-            std::memcpy (framePixels + at, backdropPixels + at, 4);
+            const size_t at = r * (size_t) lineStride + (size_t) drawnLeft[r] * 4;
+            std::memcpy (framePixels + at, backdropPixels + at, (size_t) (drawnRight[r] - drawnLeft[r]) * 4);
         }
 
-        drawnFirst[c] = height;
-        drawnLast[c] = -1;
+        drawnLeft[r] = device.getWidth();
+        drawnRight[r] = 0;
     }
 }
 
@@ -96,6 +93,8 @@ void TraceCanvas::drawSegment (juce::Point<float> from, juce::Point<float> to, f
     const int width = device.getWidth(), height = device.getHeight();
     const int firstColumn = std::max (0, (int) std::floor (std::min (a.x, b.x) - reach));
     const int endColumn = std::min (width, (int) std::ceil (std::max (a.x, b.x) + reach));
+
+    int top = height, bottom = 0;
 
     for (int x = firstColumn; x < endColumn; ++x)
     {
@@ -155,8 +154,14 @@ void TraceCanvas::drawSegment (juce::Point<float> from, juce::Point<float> to, f
         }
 
         partial[height] = steps[height] = 0.0f;
-        drawnFirst[(size_t) x] = std::min (drawnFirst[(size_t) x], firstRow);
-        drawnLast[(size_t) x] = std::max (drawnLast[(size_t) x], endRow - 1);
+        top = std::min (top, firstRow);
+        bottom = std::max (bottom, endRow);
+    }
+
+    for (int r = top; r < bottom; ++r)
+    {
+        drawnLeft[(size_t) r] = std::min (drawnLeft[(size_t) r], firstColumn);
+        drawnRight[(size_t) r] = std::max (drawnRight[(size_t) r], endColumn);
     }
 }
 

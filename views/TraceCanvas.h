@@ -12,11 +12,12 @@
 
     Two pictures of the rectangle are kept at the device's resolution: the
     backdrop (such as the panel and a grid line) and the frame, which is the
-    backdrop with this frame's segments blended over it. Each device column
-    remembers which of its rows the segments drew over, so a new frame first
-    restores just those rows from the backdrop: a frame costs about as many
-    pixels as the trace covers, and one copy of the frame to the view, as
-    rows when it lands on whole device pixels (FastPaint::drawOpaqueImage).
+    backdrop with this frame's segments blended over it. Each device row
+    remembers which of its columns the segments drew over, so a new frame
+    first restores just those from the backdrop: a frame costs about as many
+    pixels as the trace covers and the rows it spans, and one copy of the
+    frame to the view, as rows when it lands on whole device pixels
+    (FastPaint::drawOpaqueImage).
 
     Coordinates passed in are the view's logical pixels. Message thread only.
 */
@@ -122,6 +123,6 @@ private:
     // cover the rows whole, kept at zero between columns; one spare row below.
     std::vector<float> rowPartial, rowSteps;
 
-    // Per device column, the rows drawn over in this frame (first > last when none).
-    std::vector<int> drawnFirst, drawnLast;
+    // Per device row, the columns drawn over in this frame, from left to before right.
+    std::vector<int> drawnLeft, drawnRight;
 };
