@@ -126,18 +126,23 @@ juce::Colour ScopeComponent::bandColour (float lowLevel, float midLevel, float h
     { return std::pow (std::max (v, 0.0f), 0.6f); };
 
     const float loudest = lowLevel >= midLevel && lowLevel >= highLevel ? lowLevel : (midLevel >= highLevel ? midLevel : highLevel);
-    const float c = std::exp (-k * p (loudest));
+    const auto quietness = [&]
+    { return std::exp (-k * p (loudest)); };
 
     switch (colourMode)
     {
         case 0:
+        {
+            const float c = quietness();
             return Theme::flatColour.withAlpha ((juce::uint8) 255).withMultipliedBrightness ((1.0f - c) * 0.75f + 0.25f);
+        }
 
         case 2:
-            return ColorMap::spectro (1.0f - c, colourMap);
+            return ColorMap::spectro (1.0f - quietness(), colourMap);
 
         case 3:
         {
+            const float c = quietness();
             const float t = juce::jlimit (0.0f, 1.0f, (0.18f * lowLevel + 0.5f * midLevel + 0.85f * highLevel) / (lowLevel + midLevel + highLevel + 1e-9f));
             return ColorMap::frequencyRamp (t).withMultipliedSaturation (1.4f).withMultipliedBrightness ((1.0f - c) * 0.55f + 0.45f);
         }
@@ -175,6 +180,10 @@ void ScopeComponent::refresh()
         // Hold the picture; when unfrozen, resume from the present.
         lastWritePos = writePos;
         columnPhase = 0.0;
+
+        if (!rolling)
+            updateColours(); // the look may have changed
+
         repaint();
         return;
     }
@@ -200,6 +209,9 @@ void ScopeComponent::refresh()
         updateRolling (channelMode, writePos, coefficients);
     else
         updateTriggered (channelMode, coefficients);
+
+    if (!rolling)
+        updateColours();
 
     repaint();
 }
@@ -245,6 +257,16 @@ void ScopeComponent::updateTriggered (int channelMode, const FocusBands::Coeffic
             default: store (x, b.low, b.mid, b.high); break;
         }
     }
+}
+
+void ScopeComponent::updateColours()
+{
+    const int n = std::max (numSamples - 1, 0);
+    if ((int) colours.size() < n)
+        colours.resize ((size_t) n);
+
+    for (int i = 0; i < n; ++i)
+        colours[(size_t) i] = bandColour (std::abs (low[(size_t) i]), std::abs (mid[(size_t) i]), std::abs (high[(size_t) i])).getPixelARGB();
 }
 
 void ScopeComponent::updateRolling (int channelMode, uint32_t writePos, const FocusBands::Coefficients& coefficients)
@@ -577,11 +599,11 @@ void ScopeComponent::drawHistoryStrip (juce::Graphics& g, float plotWidth, float
         }
     }
 
-    const juce::uint32 colours[] = {0xe6ff2626, 0xe61aff4c, 0xe65973ff};
+    const juce::uint32 lineColours[] = {0xe6ff2626, 0xe61aff4c, 0xe65973ff};
 
     for (int band = 0; band < 3; ++band)
     {
-        g.setColour (juce::Colour (colours[band]));
+        g.setColour (juce::Colour (lineColours[band]));
         g.strokePath (paths[band], juce::PathStrokeType (1.2f));
     }
 
@@ -626,14 +648,17 @@ void ScopeComponent::drawTriggered (juce::Graphics& g, float plotWidth, float pl
                                        centreY - amplitude * juce::jlimit (-1.0f, 1.0f, wave[(size_t) i]));
         };
 
+        // Before the first refresh there are no colours yet.
+        if ((int) colours.size() < n - 1)
+            updateColours();
+
         // Each segment in the colour of the sample it starts at.
         auto from = pointAt (0);
 
         for (int i = 0; i < n - 1; ++i)
         {
             const auto to = pointAt (i + 1);
-            const auto colour = bandColour (std::abs (low[(size_t) i]), std::abs (mid[(size_t) i]), std::abs (high[(size_t) i]));
-            trace.drawSegment (from, to, 0.75f, colour.getPixelARGB());
+            trace.drawSegment (from, to, 0.75f, colours[(size_t) i]);
             from = to;
         }
     }

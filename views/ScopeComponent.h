@@ -23,7 +23,8 @@
 
     refresh() runs once per display frame on the message thread: it reads the
     parameters, copies the newest samples from the processor's ring, updates
-    the view data and repaints. paint() draws only what refresh() left.
+    the view data (the triggered window's colours too, even when frozen, as
+    the look may change) and repaints. paint() draws only what refresh() left.
 
     The view data is public so that the editor and tests can read what the
     panel shows.
@@ -75,6 +76,7 @@ public:
     std::vector<float> left, right;
     std::vector<float> wave;
     std::vector<float> low, mid, high;
+    std::vector<juce::PixelARGB> colours; // of the triggered window's samples, but the last
     int numSamples = 2048;
     uint32_t lastWritePos = 0;
     bool freeRun = false;
@@ -98,6 +100,9 @@ public:
 
 private:
     void updateTriggered (int channelMode, const FocusBands::Coefficients&);
+
+    /** Colours the triggered window's samples from their band levels in the current look. */
+    void updateColours();
     void updateRolling (int channelMode, uint32_t writePos, const FocusBands::Coefficients&);
     void resetColumns (uint32_t writePos);
 
