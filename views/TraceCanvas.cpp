@@ -167,5 +167,6 @@ void TraceCanvas::drawSegment (juce::Point<float> from, juce::Point<float> to, f
 
 void TraceCanvas::end (juce::Graphics& g)
 {
+    g.setColour (juce::Colours::black); // pictures are drawn at the current colour's opacity
     FastPaint::drawOpaqueImage (g, frame, juce::AffineTransform::translation ((float) device.getX(), (float) device.getY()).scaled (1.0f / scale));
 }

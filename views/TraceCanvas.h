@@ -61,13 +61,13 @@ public:
 
     /**
         Blends a line segment from a to b, 2 x halfWidth wide with square-cut
-        ends, over the frame as Graphics::drawLine draws it: each pixel takes
+        ends, over the frame much as Graphics::drawLine draws it: each pixel takes
         the opaque colour by the share of it that the segment covers (sampled
         at four points across the pixel's width, exact down its height).
     */
     void drawSegment (juce::Point<float> a, juce::Point<float> b, float halfWidth, juce::PixelARGB colour) noexcept;
 
-    /** Copies the frame into g at the area. */
+    /** Copies the frame into g at the area; leaves g's colour opaque black. */
     void end (juce::Graphics& g);
 
 private:
@@ -77,7 +77,7 @@ private:
     /** Brings the whole frame to the backdrop. */
     void restoreAll();
 
-    /** Brings the rows drawn over in the last frame back to the backdrop. */
+    /** Brings what the last frame drew over back to the backdrop. */
     void restoreDrawnRows() noexcept;
 
     /**
@@ -111,7 +111,7 @@ private:
         return reinterpret_cast<juce::PixelARGB*> (framePixels + (size_t) row * (size_t) lineStride) + column;
     }
 
-    juce::Rectangle<int> area, device; // in logical and in device pixels
+    juce::Rectangle<int> device; // the area in device pixels
     float scale = 0.0f;
     Key backdropKey {};
     bool backdropStale = true;
