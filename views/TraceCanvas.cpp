@@ -31,8 +31,7 @@ bool TraceCanvas::start (juce::Graphics& g, juce::Rectangle<int> bounds, const K
         backdropPixels = behind.data;
         lineStride = framed.lineStride;
 
-        rowPartial.assign ((size_t) device.getHeight() + 1, 0.0f);
-        rowSteps.assign ((size_t) device.getHeight() + 1, 0.0f);
+        rowChanges.assign ((size_t) device.getHeight() + 2, 0);
         drawnLeft.assign ((size_t) device.getHeight(), device.getWidth());
         drawnRight.assign ((size_t) device.getHeight(), 0);
         backdropStale = true;
@@ -98,10 +97,10 @@ void TraceCanvas::drawSegment (juce::Point<float> from, juce::Point<float> to, f
 
     for (int x = firstColumn; x < endColumn; ++x)
     {
-        // The segment's span down the column at four points across its width, within the frame's rows, adds to
-        // the coverage of the rows it reaches: a share of its first and last row, and all of the rows between.
-        float* partial = rowPartial.data();
-        float* steps = rowSteps.data();
+        // The segment's span down the column at four points across its width, within the frame's rows, covers a
+        // share of its first and last row and all of the rows between: noted as the changes in coverage from
+        // row to row, in 1/256ths of a row.
+        int* changes = rowChanges.data();
         int firstRow = height, endRow = 0;
 
         for (int k = 0; k < samples; ++k)
@@ -115,17 +114,22 @@ void TraceCanvas::drawSegment (juce::Point<float> from, juce::Point<float> to, f
             t += a.y;
             u += a.y;
             const int first = (int) t, last = (int) u;
+            const auto share = [] (float rows)
+            { return (int) (rows * 256.0f + 0.5f); };
 
             if (first == last)
             {
-                partial[first] += u - t;
+                const int covered = share (u - t);
+                changes[first] += covered;
+                changes[first + 1] -= covered;
             }
             else
             {
-                partial[first] += (float) (first + 1) - t;
-                steps[first + 1] += 1.0f;
-                steps[last] -= 1.0f;
-                partial[last] += u - (float) last;
+                const int upper = share ((float) (first + 1) - t), lower = share (u - (float) last);
+                changes[first] += upper;
+                changes[first + 1] += 256 - upper;
+                changes[last] += lower - 256;
+                changes[last + 1] -= lower;
             }
 
             firstRow = std::min (firstRow, first);
@@ -135,17 +139,18 @@ void TraceCanvas::drawSegment (juce::Point<float> from, juce::Point<float> to, f
         if (firstRow >= endRow)
             continue;
 
-        // The frame has a spare row below, which a span ending exactly at the bottom may reach with nothing.
+        // What the spans note below their last rows adds up to nothing; the frame has spare rows below for
+        // spans that end at its bottom.
         endRow = std::min (endRow, height);
 
         auto* pixel = framePixel (x, firstRow);
-        float whole = 0.0f;
+        int covered = 0;
 
         for (int r = firstRow; r < endRow; ++r, pixel = juce::addBytesToPointer (pixel, lineStride))
         {
-            whole += steps[r];
-            const int level = (int) ((partial[r] + whole) * (255.0f / (float) samples) + 0.5f);
-            partial[r] = steps[r] = 0.0f;
+            covered += changes[r];
+            changes[r] = 0;
+            const int level = (covered * 255 + 512) >> 10;
 
             if (level >= 255)
                 pixel->set (colour);
@@ -153,7 +158,7 @@ void TraceCanvas::drawSegment (juce::Point<float> from, juce::Point<float> to, f
                 pixel->blend (colour, (juce::uint32) level);
         }
 
-        partial[height] = steps[height] = 0.0f;
+        changes[endRow] = changes[height] = changes[height + 1] = 0;
         top = std::min (top, firstRow);
         bottom = std::max (bottom, endRow);
     }

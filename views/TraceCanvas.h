@@ -119,9 +119,9 @@ private:
     juce::uint8 *framePixels = nullptr, *backdropPixels = nullptr;
     int lineStride = 0;
 
-    // For the column being drawn: per row, the partly covered shares and the change in the count of samples that
-    // cover the rows whole, kept at zero between columns; one spare row below.
-    std::vector<float> rowPartial, rowSteps;
+    // For the column being drawn, per row, the change in coverage from the row above, kept at zero between
+    // columns; two spare rows below.
+    std::vector<int> rowChanges;
 
     // Per device row, the columns drawn over in this frame, from left to before right.
     std::vector<int> drawnLeft, drawnRight;
