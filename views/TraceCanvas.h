@@ -61,9 +61,10 @@ public:
 
     /**
         Blends a line segment from a to b, 2 x halfWidth wide with square-cut
-        ends, over the frame much as Graphics::drawLine draws it: each pixel takes
-        the opaque colour by the share of it that the segment covers (sampled
-        at four points across the pixel's width, exact down its height).
+        ends, over the frame much as Graphics::drawLine draws it: each pixel
+        takes the opaque colour by the share of it that the segment covers
+        (sampled at four points across the pixel's width, and to 1/256 of a
+        row down its height).
     */
     void drawSegment (juce::Point<float> a, juce::Point<float> b, float halfWidth, juce::PixelARGB colour) noexcept;
 
