@@ -1,8 +1,10 @@
 #include "style/Theme.h"
 #include "support/ProcessorFixture.h"
+#include "support/ReferencePictures.h"
 #include "support/Signals.h"
 #include "views/ColorMap.h"
 #include "views/ScopeComponent.h"
+#include "views/TraceCanvas.h"
 
 #include <gtest/gtest.h>
 
@@ -564,6 +566,98 @@ TEST_F (Scope, RollingWithoutAnImageDrawsNoTrace)
     for (size_t i = 0; i < scope->wave.size(); ++i)
         scope->wave[i] = (i % 2) != 0 ? 0.9f : -0.9f; // would draw a vertical bar at x = 8
     EXPECT_TRUE (identical (render (*scope), empty));
+}
+
+TEST (TraceCanvas, SegmentsLookLikeJuceLinesOverTheBackdropAtEveryScale)
+{
+    const juce::Rectangle<int> area (10, 12, 200, 120);
+    const auto drawBackdrop = [] (juce::Graphics& g)
+    {
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff203040), 0.0f, 0.0f, juce::Colour (0xff605040), 0.0f, 150.0f, false));
+        g.fillAll();
+        g.setColour (juce::Colour (0xff808890));
+        g.fillRect (juce::Rectangle<float> (10.0f, 70.0f, 200.0f, 1.0f));
+    };
+
+    // Steep, shallow, vertical, horizontal, very short and zero-length segments, some meeting end to end.
+    struct Segment
+    {
+        float x0, y0, x1, y1;
+        juce::uint32 colour;
+    };
+    const Segment segments[] = {
+        {20.0f, 30.0f, 20.6f, 110.0f, 0xffff4020}, {20.6f, 110.0f, 21.1f, 40.5f, 0xff40ff20}, {40.0f, 20.0f, 190.0f, 26.3f, 0xff2080ff}, {60.5f, 30.0f, 60.5f, 90.0f, 0xffffffff}, {70.0f, 100.25f, 150.0f, 100.25f, 0xffffc000}, {80.3f, 60.2f, 80.7f, 60.9f, 0xff00ffff}, {90.0f, 50.0f, 90.0f, 50.0f, 0xffff00ff}, {100.0f, 125.0f, 200.0f, 15.0f, 0xffa0a0a0}, {200.0f, 15.0f, 205.0f, 128.0f, 0xff4060c0}};
+
+    for (const int scale : {1, 2})
+    {
+        juce::Image drawn (juce::Image::ARGB, 220 * scale, 140 * scale, true), expected (juce::Image::ARGB, 220 * scale, 140 * scale, true);
+        TraceCanvas canvas;
+
+        // The second frame shows only its own segments over the kept backdrop.
+        for (const bool secondFrame : {false, true})
+        {
+            juce::Graphics g (drawn);
+            g.addTransform (juce::AffineTransform::scale ((float) scale));
+            ASSERT_TRUE (canvas.begin (g, area, {1.0}, drawBackdrop));
+
+            for (const auto& s : segments)
+                if (secondFrame || s.colour != 0xffffffff)
+                    canvas.drawSegment ({s.x0 + (secondFrame ? 0.0f : 3.0f), s.y0}, {s.x1, s.y1}, 0.75f, juce::Colour (s.colour).getPixelARGB());
+
+            canvas.end (g);
+        }
+
+        juce::Graphics g (expected);
+        g.addTransform (juce::AffineTransform::scale ((float) scale));
+        g.reduceClipRegion (area);
+        drawBackdrop (g);
+
+        for (const auto& s : segments)
+        {
+            g.setColour (juce::Colour (s.colour));
+            g.drawLine (s.x0, s.y0, s.x1, s.y1, 1.5f);
+        }
+
+        // The canvas samples each pixel at four points across, JUCE's rasteriser finer: their anti-aliased edges
+        // differ a little.
+        EXPECT_TRUE (referencepictures::alike (drawn.getClippedImage (area * scale), expected.getClippedImage (area * scale), "segments at scale " + juce::String (scale), 2, 0.05, 32));
+    }
+}
+
+TEST_F (Scope, TriggeredPictureShowsOnlyTheNewestTraceFrameAfterFrame)
+{
+    set ("scopeMs", 12.0f);
+    const auto loud = testsignals::sine (48000.0, 900.0, 0.9, 0.1), quiet = testsignals::sine (48000.0, 300.0, 0.2, 0.1);
+
+    for (const float scale : {1.0f, 2.0f, 1.5f})
+    {
+        const auto paintAt = [scale] (ScopeComponent& view)
+        {
+            juce::Image out (juce::Image::ARGB, (int) std::ceil (300.0f * scale), (int) std::ceil (180.0f * scale), true);
+            juce::Graphics g (out);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            view.paint (g);
+            return out;
+        };
+
+        write (loud);
+        scope->setSize (300, 180);
+        scope->refresh();
+        ASSERT_FALSE (scope->rolling);
+        const auto loudPicture = paintAt (*scope);
+
+        write (quiet);
+        scope->refresh();
+        const auto shown = paintAt (*scope);
+
+        ScopeComponent fresh (*processor);
+        fresh.setSize (300, 180);
+        fresh.refresh();
+        const auto expected = paintAt (fresh);
+
+        EXPECT_FALSE (identical (loudPicture, expected)) << scale;
+        EXPECT_TRUE (referencepictures::alike (shown, expected, "newest trace at scale " + juce::String (scale)));
+    }
 }
 
 TEST_F (Scope, TriggeredWindowOfOverflowingAudioHoldsNoNaNForTheDrawing)

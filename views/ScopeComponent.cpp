@@ -33,107 +33,6 @@ void follow (float& env, float level, float release) noexcept
     env += (level - env) * (level > env ? 0.6f : release);
 }
 
-/**
-    Draws a line segment 2 x halfWidth wide with square-cut ends over the
-    pixels of an ARGB image, as Graphics::drawLine does: each pixel takes the
-    colour by the share of it that the segment covers (sampled at four
-    points across the pixel's width, exact down its height). Widens ink to
-    the pixels it touched.
-*/
-void drawSegment (juce::Image::BitmapData& bits, juce::Point<float> a, juce::Point<float> b, float halfWidth,
-                  juce::PixelARGB colour, juce::Rectangle<int>& ink)
-{
-    const auto d = b - a;
-    const float length = std::hypot (d.x, d.y);
-    if (!(length > 0.0f))
-        return;
-
-    const juce::Point<float> n (-d.y * halfWidth / length, d.x * halfWidth / length);
-    const juce::Point<float> corners[] = {a + n, b + n, b - n, a - n};
-    const float left = std::min ({corners[0].x, corners[1].x, corners[2].x, corners[3].x});
-    const float right = std::max ({corners[0].x, corners[1].x, corners[2].x, corners[3].x});
-
-    // The segment's extent down the vertical line at x: where it crosses the outline.
-    const auto crossSection = [&corners] (float x, float& top, float& bottom)
-    {
-        top = std::numeric_limits<float>::max();
-        bottom = std::numeric_limits<float>::lowest();
-
-        for (int e = 0; e < 4; ++e)
-        {
-            const auto p = corners[e], q = corners[(e + 1) % 4];
-            if ((x < p.x && x < q.x) || (x > p.x && x > q.x))
-                continue;
-
-            const float y0 = p.x == q.x ? p.y : p.y + (q.y - p.y) * (x - p.x) / (q.x - p.x);
-            const float y1 = p.x == q.x ? q.y : y0;
-            top = std::min ({top, y0, y1});
-            bottom = std::max ({bottom, y0, y1});
-        }
-
-        return top < bottom;
-    };
-
-    constexpr int samples = 4;
-    const int firstColumn = std::max (0, (int) std::floor (left));
-    const int endColumn = std::min (bits.width, (int) std::ceil (right));
-
-    for (int x = firstColumn; x < endColumn; ++x)
-    {
-        float tops[samples], bottoms[samples];
-        int count = 0;
-        float top = std::numeric_limits<float>::max(), bottom = std::numeric_limits<float>::lowest();
-
-        for (int k = 0; k < samples; ++k)
-        {
-            if (crossSection ((float) x + ((float) k + 0.5f) / (float) samples, tops[count], bottoms[count]))
-            {
-                top = std::min (top, tops[count]);
-                bottom = std::max (bottom, bottoms[count]);
-                ++count;
-            }
-        }
-
-        const int firstRow = std::max (0, (int) std::floor (top));
-        const int endRow = std::min (bits.height, (int) std::ceil (bottom));
-
-        const auto shade = [&] (int r)
-        {
-            float covered = 0.0f;
-            for (int k = 0; k < count; ++k)
-                covered += juce::jlimit (0.0f, 1.0f, std::min (bottoms[k], (float) r + 1.0f) - std::max (tops[k], (float) r));
-
-            const int level = (int) (covered * (255.0f / (float) samples) + 0.5f);
-            auto* pixel = reinterpret_cast<juce::PixelARGB*> (bits.getPixelPointer (x, r));
-
-            if (level >= 255)
-                pixel->set (colour);
-            else if (level > 0)
-                pixel->blend (colour, (juce::uint32) level);
-        };
-
-        // Rows inside the segment at every sample point are covered whole.
-        int fullFirst = endRow, fullEnd = endRow;
-        if (count == samples)
-        {
-            fullFirst = juce::jlimit (firstRow, endRow, (int) std::ceil (*std::max_element (tops, tops + samples)));
-            fullEnd = juce::jlimit (fullFirst, endRow, (int) std::floor (*std::min_element (bottoms, bottoms + samples)));
-        }
-
-        for (int r = firstRow; r < fullFirst; ++r)
-            shade (r);
-
-        for (int r = fullFirst; r < fullEnd; ++r)
-            reinterpret_cast<juce::PixelARGB*> (bits.getPixelPointer (x, r))->set (colour);
-
-        for (int r = fullEnd; r < endRow; ++r)
-            shade (r);
-
-        if (firstRow < endRow)
-            ink = ink.getUnion ({x, firstRow, 1, endRow - firstRow});
-    }
-}
-
 std::atomic<float>& param (VarnelAudioProcessor& p, const char* id)
 {
     return *p.apvts.getRawParameterValue (id);
@@ -226,26 +125,31 @@ juce::Colour ScopeComponent::bandColour (float lowLevel, float midLevel, float h
     const auto p = [] (float v)
     { return std::pow (std::max (v, 0.0f), 0.6f); };
 
-    const float pLow = p (lowLevel), pMid = p (midLevel), pHigh = p (highLevel);
-    const float pLoudest = lowLevel >= midLevel && lowLevel >= highLevel ? pLow : (midLevel >= highLevel ? pMid : pHigh);
-    const float c = std::exp (-k * pLoudest);
+    const float loudest = lowLevel >= midLevel && lowLevel >= highLevel ? lowLevel : (midLevel >= highLevel ? midLevel : highLevel);
+    const auto quietness = [&]
+    { return std::exp (-k * p (loudest)); };
 
     switch (colourMode)
     {
         case 0:
+        {
+            const float c = quietness();
             return Theme::flatColour.withAlpha ((juce::uint8) 255).withMultipliedBrightness ((1.0f - c) * 0.75f + 0.25f);
+        }
 
         case 2:
-            return ColorMap::spectro (1.0f - c, colourMap);
+            return ColorMap::spectro (1.0f - quietness(), colourMap);
 
         case 3:
         {
+            const float c = quietness();
             const float t = juce::jlimit (0.0f, 1.0f, (0.18f * lowLevel + 0.5f * midLevel + 0.85f * highLevel) / (lowLevel + midLevel + highLevel + 1e-9f));
             return ColorMap::frequencyRamp (t).withMultipliedSaturation (1.4f).withMultipliedBrightness ((1.0f - c) * 0.55f + 0.45f);
         }
 
         default:
         {
+            const float pLow = p (lowLevel), pMid = p (midLevel), pHigh = p (highLevel);
             const float red = 1.0f - std::exp (-(k * pLow + 0.196f * k * pHigh));
             const float green = 1.0f - std::exp (-(0.196f * k * pHigh + k * pMid));
             const float blue = 1.0f - std::exp (-k * pHigh);
@@ -276,6 +180,10 @@ void ScopeComponent::refresh()
         // Hold the picture; when unfrozen, resume from the present.
         lastWritePos = writePos;
         columnPhase = 0.0;
+
+        if (!rolling)
+            updateColours(); // the look may have changed
+
         repaint();
         return;
     }
@@ -301,6 +209,9 @@ void ScopeComponent::refresh()
         updateRolling (channelMode, writePos, coefficients);
     else
         updateTriggered (channelMode, coefficients);
+
+    if (!rolling)
+        updateColours();
 
     repaint();
 }
@@ -346,6 +257,16 @@ void ScopeComponent::updateTriggered (int channelMode, const FocusBands::Coeffic
             default: store (x, b.low, b.mid, b.high); break;
         }
     }
+}
+
+void ScopeComponent::updateColours()
+{
+    const int n = std::max (numSamples - 1, 0);
+    if ((int) colours.size() < n)
+        colours.resize ((size_t) n);
+
+    for (int i = 0; i < n; ++i)
+        colours[(size_t) i] = bandColour (std::abs (low[(size_t) i]), std::abs (mid[(size_t) i]), std::abs (high[(size_t) i])).getPixelARGB();
 }
 
 void ScopeComponent::updateRolling (int channelMode, uint32_t writePos, const FocusBands::Coefficients& coefficients)
@@ -540,23 +461,28 @@ void ScopeComponent::paint (juce::Graphics& g)
 {
     const float plotWidth = std::max ((float) getWidth() - 16.0f, 0.0f);
     const float plotHeight = std::max (std::max ((float) getHeight() - 16.0f, 0.0f) - 18.0f, 0.0f);
-    const bool showsImage = rolling && imageW > 0 && image.isValid();
-    const float deviceScale = g.getInternalContext().getPhysicalPixelScaleFactor();
 
+    if (rolling && imageW > 0 && image.isValid())
     {
         // At whole device scales the rolling image covers its area opaquely:
         // the panel is copied around it only.
-        const juce::Graphics::ScopedSaveState saved (g);
-        if (showsImage && deviceScale == std::round (deviceScale))
-            g.excludeClipRegion (rollingImageArea (plotHeight));
-
-        panel.draw (g, getWidth(), getHeight(), "Oscilloscope");
-    }
-
-    if (showsImage)
+        panelAround (g, rollingImageArea (plotHeight));
         drawRolling (g, plotWidth, plotHeight);
+    }
     else
+    {
         drawTriggered (g, plotWidth, plotHeight);
+    }
+}
+
+void ScopeComponent::panelAround (juce::Graphics& g, juce::Rectangle<int> area)
+{
+    const juce::Graphics::ScopedSaveState saved (g);
+    const float deviceScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (deviceScale == std::round (deviceScale))
+        g.excludeClipRegion (area);
+
+    panel.draw (g, getWidth(), getHeight(), title);
 }
 
 juce::Rectangle<int> ScopeComponent::rollingImageArea (float plotHeight) const
@@ -673,11 +599,11 @@ void ScopeComponent::drawHistoryStrip (juce::Graphics& g, float plotWidth, float
         }
     }
 
-    const juce::uint32 colours[] = {0xe6ff2626, 0xe61aff4c, 0xe65973ff};
+    const juce::uint32 lineColours[] = {0xe6ff2626, 0xe61aff4c, 0xe65973ff};
 
     for (int band = 0; band < 3; ++band)
     {
-        g.setColour (juce::Colour (colours[band]));
+        g.setColour (juce::Colour (lineColours[band]));
         g.strokePath (paths[band], juce::PathStrokeType (1.2f));
     }
 
@@ -689,59 +615,53 @@ void ScopeComponent::drawTriggered (juce::Graphics& g, float plotWidth, float pl
 {
     const float centreY = 26.0f + 0.5f * plotHeight;
 
-    if (plotWidth > 0.0f)
+    // The plot, with room for the trace's width at its edges, is drawn over a
+    // kept picture of the panel and the centre line; the rest of the panel is
+    // copied from its own picture.
+    const auto plot = juce::Rectangle<int> (7, 25, (int) plotWidth + 2, (int) plotHeight + 2).getIntersection (getLocalBounds());
+    const auto drawBackdrop = [this, plotWidth, centreY] (juce::Graphics& layer)
     {
-        g.setColour (Theme::grid);
-        g.fillRect (juce::Rectangle<float> (8.0f, (float) roundHalfEven (centreY), plotWidth, 1.0f));
-    }
+        panel.draw (layer, getWidth(), getHeight(), title);
+
+        if (plotWidth > 0.0f)
+        {
+            layer.setColour (Theme::grid);
+            layer.fillRect (juce::Rectangle<float> (8.0f, (float) roundHalfEven (centreY), plotWidth, 1.0f));
+        }
+    };
+
+    panelAround (g, plot);
+
+    if (!trace.begin (g, plot, {(double) Theme::generation, (double) getWidth(), (double) getHeight()}, drawBackdrop))
+        return;
 
     // While rolling without an image (a plot too small for one, or before the
     // first rolling update) the wave does not hold this window, which may be
     // hundreds of thousands of samples long: draw no trace.
-    if (numSamples < 2 || rolling)
-        return;
-
-    // The trace is drawn at the device's resolution and copied 1:1.
-    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const auto ink = renderTrace (plotWidth, centreY, 0.46f * plotHeight, scale);
-
-    if (ink.isEmpty())
-        return;
-
-    g.setColour (juce::Colours::black);
-    g.drawImageTransformed (traceImage.getClippedImage (ink),
-                            juce::AffineTransform::translation (ink.getPosition().toFloat()).scaled (1.0f / scale));
-}
-
-juce::Rectangle<int> ScopeComponent::renderTrace (float plotWidth, float centreY, float amplitude, float scale)
-{
-    const int w = (int) std::ceil ((float) getWidth() * scale), h = (int) std::ceil ((float) getHeight() * scale);
-
-    if (traceImage.getWidth() != w || traceImage.getHeight() != h)
-        traceImage = juce::Image (juce::Image::ARGB, std::max (w, 1), std::max (h, 1), true);
-    else
-        traceImage.clear (traceInk);
-
-    traceInk = {};
-    juce::Image::BitmapData bits (traceImage, juce::Image::BitmapData::readWrite);
-
-    const int n = numSamples;
-    const auto pointAt = [&] (int i)
+    if (numSamples >= 2 && !rolling)
     {
-        return juce::Point<float> (8.0f + plotWidth * (float) i / (float) (n - 1),
-                                   centreY - amplitude * juce::jlimit (-1.0f, 1.0f, wave[(size_t) i])) *
-               scale;
-    };
+        const int n = numSamples;
+        const float amplitude = 0.46f * plotHeight;
+        const auto pointAt = [&] (int i)
+        {
+            return juce::Point<float> (8.0f + plotWidth * (float) i / (float) (n - 1),
+                                       centreY - amplitude * juce::jlimit (-1.0f, 1.0f, wave[(size_t) i]));
+        };
 
-    auto from = pointAt (0);
+        // Before the first refresh there are no colours yet.
+        if ((int) colours.size() < n - 1)
+            updateColours();
 
-    for (int i = 0; i < n - 1; ++i)
-    {
-        const auto to = pointAt (i + 1);
-        const auto colour = bandColour (std::abs (low[(size_t) i]), std::abs (mid[(size_t) i]), std::abs (high[(size_t) i]));
-        drawSegment (bits, from, to, 0.75f * scale, colour.getPixelARGB(), traceInk);
-        from = to;
+        // Each segment in the colour of the sample it starts at.
+        auto from = pointAt (0);
+
+        for (int i = 0; i < n - 1; ++i)
+        {
+            const auto to = pointAt (i + 1);
+            trace.drawSegment (from, to, 0.75f, colours[(size_t) i]);
+            from = to;
+        }
     }
 
-    return traceInk;
+    trace.end (g);
 }

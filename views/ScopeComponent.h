@@ -3,6 +3,7 @@
 #include "../engine/PluginProcessor.h"
 #include "FocusBands.h"
 #include "PanelCache.h"
+#include "TraceCanvas.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -22,7 +23,8 @@
 
     refresh() runs once per display frame on the message thread: it reads the
     parameters, copies the newest samples from the processor's ring, updates
-    the view data and repaints. paint() draws only what refresh() left.
+    the view data (the triggered window's colours too, even when frozen, as
+    the look may change) and repaints. paint() draws only what refresh() left.
 
     The view data is public so that the editor and tests can read what the
     panel shows.
@@ -74,6 +76,7 @@ public:
     std::vector<float> left, right;
     std::vector<float> wave;
     std::vector<float> low, mid, high;
+    std::vector<juce::PixelARGB> colours; // of the triggered window's samples, but the last
     int numSamples = 2048;
     uint32_t lastWritePos = 0;
     bool freeRun = false;
@@ -97,6 +100,9 @@ public:
 
 private:
     void updateTriggered (int channelMode, const FocusBands::Coefficients&);
+
+    /** Colours the triggered window's samples from their band levels in the current look. */
+    void updateColours();
     void updateRolling (int channelMode, uint32_t writePos, const FocusBands::Coefficients&);
     void resetColumns (uint32_t writePos);
 
@@ -114,16 +120,15 @@ private:
     void drawHistoryStrip (juce::Graphics&, float plotWidth, float strip) const;
     void drawTriggered (juce::Graphics&, float plotWidth, float plotHeight);
 
-    /** Redraws the triggered trace into traceImage at a device scale and
-        returns the bounds of its ink there. */
-    juce::Rectangle<int> renderTrace (float plotWidth, float centreY, float amplitude, float scale);
+    /** Draws the panel, leaving out area where the device scale is whole
+        (there what paint() draws next covers the area opaquely). */
+    void panelAround (juce::Graphics&, juce::Rectangle<int> area);
 
+    const juce::String title {"Oscilloscope"};
     PanelCache panel;
 
-    /** The triggered trace alone, over transparency, at the device scale of
-        the last paint; traceInk bounds its ink. */
-    juce::Image traceImage;
-    juce::Rectangle<int> traceInk;
+    /** The plot of the triggered view, drawn over a kept picture of the panel. */
+    TraceCanvas trace;
 
     /** The rolling image enlarged to whole device pixels, and the image's
         columns written since it was last brought up to date (circularly,
