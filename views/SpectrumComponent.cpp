@@ -295,8 +295,8 @@ void SpectrumComponent::refreshSpectrogram (int channelMode)
 
     if (w != sgImageW || h != sgImageH)
     {
-        // Every pixel of the picture is opaque: an RGB picture draws the same and copies faster.
-        sgImage = juce::Image (juce::Image::RGB, w, h, false);
+        // Every pixel of the picture is opaque: kept in the window's own format, it is copied to it as rows.
+        sgImage = juce::Image (juce::Image::ARGB, w, h, false);
         sgImage.clear (sgImage.getBounds(), Theme::background);
         sgImageW = w;
         sgImageH = h;
