@@ -1,5 +1,7 @@
 #include "DotStamps.h"
 
+#include "PixelBlend.h"
+
 #include <cmath>
 
 namespace
@@ -9,10 +11,10 @@ namespace
 struct CoverageWriter
 {
     juce::uint16* stamp;
-    int size;
+    int pitch;
     juce::uint16* row = nullptr;
 
-    void setEdgeTableYPos (int y) noexcept { row = stamp + y * size; }
+    void setEdgeTableYPos (int y) noexcept { row = stamp + y * pitch; }
     void handleEdgeTablePixel (int x, int alpha) noexcept { row[x] = (juce::uint16) alpha; }
     void handleEdgeTablePixelFull (int x) noexcept { row[x] = 256; }
 
@@ -38,7 +40,8 @@ void DotStamps::prepare (float diameter, bool square)
     preparedDiameter = diameter;
     preparedSquare = square;
     size = (int) std::ceil (diameter) + 1;
-    coverage.assign ((size_t) (steps * steps * size * size), 0);
+    pitch = (size + 3) / 4 * 4;
+    coverage.assign ((size_t) (steps * steps * size * pitch), 0);
 
     const juce::Rectangle<int> area (size, size);
 
@@ -51,7 +54,7 @@ void DotStamps::prepare (float diameter, bool square)
             disc.addEllipse (shape);
 
             const auto table = square ? juce::EdgeTable (shape) : juce::EdgeTable (area, disc, {});
-            CoverageWriter writer {coverage.data() + (size_t) ((sy * steps + sx) * size * size), size};
+            CoverageWriter writer {coverage.data() + (size_t) ((sy * steps + sx) * size * pitch), pitch};
             table.iterate (writer);
         }
 }
@@ -62,23 +65,19 @@ juce::Rectangle<int> DotStamps::blend (juce::Image::BitmapData& pixels, float x,
     const int qx = juce::roundToInt (x * steps), qy = juce::roundToInt (y * steps);
     const int px = qx >= 0 ? qx / steps : -((-qx + steps - 1) / steps);
     const int py = qy >= 0 ? qy / steps : -((-qy + steps - 1) / steps);
-    const auto* stamp = coverage.data() + (size_t) (((qy - py * steps) * steps + (qx - px * steps)) * size * size);
+    const auto* stamp = coverage.data() + (size_t) (((qy - py * steps) * steps + (qx - px * steps)) * size * pitch);
 
     const auto touched = juce::Rectangle<int> (px, py, size, size).getIntersection ({pixels.width, pixels.height});
 
+    // Where a padded row fits in the image, it is blended whole, four pixels
+    // at a time: the padding's coverage of 0 leaves those pixels as they are.
+    const bool padded = touched.getWidth() == size && px + pitch <= pixels.width;
+
     for (int row = touched.getY(); row < touched.getBottom(); ++row)
     {
-        auto* line = reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer (row));
-        const auto* cover = stamp + (row - py) * size - px;
-
-        for (int column = touched.getX(); column < touched.getRight(); ++column)
-        {
-            const juce::uint16 c = cover[column];
-            if (c == 256)
-                line[column].blend (colour);
-            else if (c != 0)
-                line[column].blend (colour, c);
-        }
+        auto* line = reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer (row)) + touched.getX();
+        const auto* cover = stamp + (row - py) * pitch + (touched.getX() - px);
+        PixelBlend::blendLine (line, colour, cover, padded ? pitch : touched.getWidth());
     }
 
     return touched;

@@ -215,18 +215,13 @@ void GoniometerComponent::paint (juce::Graphics& g)
                               drawGuides (layer, layout);
                       });
 
-    if (layout.imageWidth != imageW || layout.imageHeight != imageH)
-    {
-        image = juce::Image (juce::Image::ARGB, layout.imageWidth, layout.imageHeight, true);
-        imageW = layout.imageWidth;
-        imageH = layout.imageHeight;
-        ink = {};
-    }
+    trail.setSize (layout.imageWidth, layout.imageHeight);
+    imageW = layout.imageWidth;
+    imageH = layout.imageHeight;
 
     if (mode != lastMode)
     {
-        image.clear (image.getBounds());
-        ink = {};
+        trail.clear();
         polarBins.fill (0.0f);
         lastMode = mode;
     }
@@ -237,10 +232,8 @@ void GoniometerComponent::paint (juce::Graphics& g)
     }
     else
     {
-        // Only the inked part of the image changes the picture.
         drawDots();
-        if (!ink.isEmpty())
-            g.drawImage (image, 8 + ink.getX(), 24 + ink.getY(), ink.getWidth(), ink.getHeight(), ink.getX(), ink.getY(), ink.getWidth(), ink.getHeight());
+        trail.drawAt (g, 8, 24);
     }
 
     drawCorrelationMeter (g, layout);
@@ -285,7 +278,7 @@ void GoniometerComponent::drawPolarLevel (juce::Graphics& g, const Layout& l) co
 
 void GoniometerComponent::drawDots()
 {
-    ink = FastPaint::fadeAlphas (image, ink, 0.7f + 0.27f * persistence);
+    trail.fade (0.7f + 0.27f * persistence);
 
     const float cx = 0.5f * (float) imageW, cy = 0.5f * (float) imageH;
     const float r0 = 0.46f * (float) std::min (imageW, imageH);
@@ -318,9 +311,8 @@ void GoniometerComponent::drawDots()
     const auto flatPixel = Theme::flatColour.withAlpha ((juce::uint8) 0xD9).getPixelARGB();
     const float lastLevel = (float) (levelPixels.size() - 1);
 
-    juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+    juce::Image::BitmapData pixels (trail.getImage(), juce::Image::BitmapData::readWrite);
     const bool polar = mode == 1;
-    juce::Rectangle<int> drawn;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -356,10 +348,8 @@ void GoniometerComponent::drawDots()
                             : colourByLevel    ? levelPixels[(size_t) juce::roundToInt (juce::jlimit (0.0f, 1.0f, level) * lastLevel)]
                                                : flatPixel;
 
-        drawn = drawn.getUnion (stamps.blend (pixels, dot.x - offset, dot.y - offset, colour));
+        trail.addInk (stamps.blend (pixels, dot.x - offset, dot.y - offset, colour));
     }
-
-    ink = ink.getUnion (drawn);
 }
 
 void GoniometerComponent::drawCorrelationMeter (juce::Graphics& g, const Layout& l) const

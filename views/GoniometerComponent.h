@@ -3,6 +3,7 @@
 #include "../engine/PluginProcessor.h"
 #include "DotStamps.h"
 #include "LayerCache.h"
+#include "TrailImage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -72,7 +73,7 @@ public:
     std::vector<float> left, right;
     float gain = 1.0f;
     float correlation = 0.0f;
-    juce::Image image;
+    TrailImage trail; // the dots, fading at every paint
     int imageW = 0, imageH = 0;
     std::array<float, numBins> polarBins {};
     int mode = 0;
@@ -88,12 +89,11 @@ private:
     void updatePolarBins();
     void drawGuides (juce::Graphics&, const Layout&) const;
     void drawPolarLevel (juce::Graphics&, const Layout&) const;
-    /** Fades the image and draws this frame's dots into it. */
+    /** Fades the trail and draws this frame's dots into it. */
     void drawDots();
     void drawCorrelationMeter (juce::Graphics&, const Layout&) const;
     void drawCorrelationStrip (juce::Graphics&, const Layout&) const;
 
-    juce::Rectangle<int> ink; // holds every pixel of image that is not transparent
     DotStamps stamps;
     std::array<juce::PixelARGB, 1024> levelPixels; // the dot colours of levels 0 ... 1, for a palette
     int levelPixelsGeneration = -1;
