@@ -206,13 +206,15 @@ void GoniometerComponent::paint (juce::Graphics& g)
 {
     const auto layout = layoutFor ((float) getWidth(), (float) getHeight());
 
-    // The panel and the guides change only with the palette and the guides switch.
+    // The panel, the guides and the correlation track change only with the
+    // palette and the guides switch.
     background.paint (g, getWidth(), getHeight(), {(double) Theme::generation, guides ? 1.0 : 0.0},
                       [this, &layout] (juce::Graphics& layer)
                       {
                           Theme::drawPanel (layer, getLocalBounds().toFloat(), "Goniometer");
                           if (guides)
                               drawGuides (layer, layout);
+                          drawCorrelationTrack (layer, layout);
                       });
 
     trail.setSize (layout.imageWidth, layout.imageHeight);
@@ -352,7 +354,7 @@ void GoniometerComponent::drawDots()
     }
 }
 
-void GoniometerComponent::drawCorrelationMeter (juce::Graphics& g, const Layout& l) const
+void GoniometerComponent::drawCorrelationMeter (juce::Graphics& g, const Layout& l)
 {
     const float y = l.stripTop, k = l.stripHeight, yc = y + 0.5f * k;
 
@@ -362,14 +364,11 @@ void GoniometerComponent::drawCorrelationMeter (juce::Graphics& g, const Layout&
                        { drawCorrelationStrip (g, l); });
 }
 
-void GoniometerComponent::drawCorrelationStrip (juce::Graphics& g, const Layout& l) const
+void GoniometerComponent::drawCorrelationStrip (juce::Graphics& g, const Layout& l)
 {
     const float y = l.stripTop, k = l.stripHeight, yc = y + 0.5f * k;
     const float a = juce::jlimit (-1.0f, 1.0f, correlation);
     const float tw = l.trackWidth;
-
-    g.setColour (Theme::rampStyle == 3 ? juce::Colour (0xFF202225) : Theme::background.brighter (0.07f));
-    g.fillRoundedRectangle (28.0f, yc - 2.5f, tw, 5.0f, 2.5f);
 
     const float midX = 28.0f + 0.5f * tw;
     const float endX = midX + 0.5f * tw * a;
@@ -389,12 +388,16 @@ void GoniometerComponent::drawCorrelationStrip (juce::Graphics& g, const Layout&
     g.setColour (barColour);
     g.fillEllipse (endX - 3.5f, yc - 3.5f, 7.0f, 7.0f);
 
-    g.setColour (Theme::textDim);
-    g.setFont (Fonts::sans (10.0f));
-    g.drawText ("-1", juce::Rectangle<float> (10.0f, y, 15.0f, k), juce::Justification::centredRight, true);
-    g.drawText ("+1", juce::Rectangle<float> (28.0f + tw + 3.0f, y, 15.0f, k), juce::Justification::centredLeft, true);
+    const auto labelFont = Fonts::sans (10.0f);
+    minusOneLabel.draw (g, "-1", labelFont, Theme::textDim, {10.0f, y, 15.0f, k}, juce::Justification::centredRight);
+    plusOneLabel.draw (g, "+1", labelFont, Theme::textDim, {28.0f + tw + 3.0f, y, 15.0f, k}, juce::Justification::centredLeft);
 
-    g.setColour (a < 0.0f ? Theme::red : Theme::text);
-    g.setFont (Fonts::mono (12.5f));
-    g.drawText (correlationText (a), juce::Rectangle<float> (8.0f + l.plotWidth - l.readoutWidth, y, l.readoutWidth, k), juce::Justification::centredRight, true);
+    readout.draw (g, correlationText (a), Fonts::mono (12.5f), a < 0.0f ? Theme::red : Theme::text,
+                  {8.0f + l.plotWidth - l.readoutWidth, y, l.readoutWidth, k}, juce::Justification::centredRight);
+}
+
+void GoniometerComponent::drawCorrelationTrack (juce::Graphics& g, const Layout& l) const
+{
+    g.setColour (Theme::rampStyle == 3 ? juce::Colour (0xFF202225) : Theme::background.brighter (0.07f));
+    g.fillRoundedRectangle (28.0f, l.stripTop + 0.5f * l.stripHeight - 2.5f, l.trackWidth, 5.0f, 2.5f);
 }

@@ -3,6 +3,7 @@
 #include "../engine/PluginProcessor.h"
 #include "DotStamps.h"
 #include "LayerCache.h"
+#include "TextStamp.h"
 #include "TrailImage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -91,13 +92,17 @@ private:
     void drawPolarLevel (juce::Graphics&, const Layout&) const;
     /** Fades the trail and draws this frame's dots into it. */
     void drawDots();
-    void drawCorrelationMeter (juce::Graphics&, const Layout&) const;
-    void drawCorrelationStrip (juce::Graphics&, const Layout&) const;
+    void drawCorrelationMeter (juce::Graphics&, const Layout&);
+    /** The moving parts of the correlation meter and its labels. */
+    void drawCorrelationStrip (juce::Graphics&, const Layout&);
+    /** The correlation meter's track, which does not move. */
+    void drawCorrelationTrack (juce::Graphics&, const Layout&) const;
 
     DotStamps stamps;
     std::array<juce::PixelARGB, 1024> levelPixels; // the dot colours of levels 0 ... 1, for a palette
     int levelPixelsGeneration = -1;
-    LayerCache background; // the panel and the guides
+    LayerCache background; // the panel, the guides and the correlation track
+    TextStamp minusOneLabel, plusOneLabel, readout;
 
     std::atomic<float>& gainParam;
     std::atomic<float>& modeParam;
