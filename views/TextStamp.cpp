@@ -28,8 +28,12 @@ void TextStamp::draw (juce::Graphics& g, const juce::String& newText, const juce
 
     if (newText != text || newFont != font || newBox != box || newJustification != justification || *deviceScale != scale || newLevel != level)
     {
+        // The kept font stays while it is equal: it has found its typeface,
+        // and the renderer's caches know it.
+        if (newFont != font)
+            font = newFont;
+
         text = newText;
-        font = newFont;
         box = newBox;
         justification = newJustification;
         rasterise (*deviceScale, newLevel);
@@ -61,25 +65,32 @@ void TextStamp::rasterise (float newScale, juce::uint8 newLevel)
     scale = newScale;
     level = newLevel;
 
-    // The device pixels of the box, with room for glyphs that reach out of it.
+    // The device pixels of the box, with room for glyphs that reach out of
+    // it: a line of text is as tall as its font, placed inside the box or,
+    // in a shorter box, over it.
     const auto device = box * scale;
-    const int marginX = (int) std::ceil (0.5f * font.getHeight() * scale) + 2, marginY = (int) std::ceil (font.getHeight() * scale) + 2;
+    const int marginX = (int) std::ceil (0.25f * font.getHeight() * scale) + 2;
+    const int marginY = (int) std::ceil (std::max (0.0f, font.getHeight() - box.getHeight()) * scale) + 2;
     origin = {(int) std::floor (device.getX()) - marginX, (int) std::floor (device.getY()) - marginY};
-    const int width = (int) std::ceil (device.getRight()) - origin.x + marginX, height = (int) std::ceil (device.getBottom()) - origin.y + marginY;
+    const int width = std::max (1, (int) std::ceil (device.getRight()) - origin.x + marginX), height = std::max (1, (int) std::ceil (device.getBottom()) - origin.y + marginY);
 
     // The text in an opaque grey of the colour's brightness over nothing:
     // each pixel's alpha is then the factor (less one) that the renderer
     // blends the colour with, 255 where it covers the pixel whole.
-    juce::Image mask (juce::Image::ARGB, std::max (1, width), std::max (1, height), true, juce::SoftwareImageType());
+    if (mask.getWidth() < width || mask.getHeight() < height)
+        mask = juce::Image (juce::Image::ARGB, std::max (width, mask.getWidth()), std::max (height, mask.getHeight()), false, juce::SoftwareImageType());
+
+    mask.clear ({width, height});
     {
         juce::Graphics m (mask);
+        m.reduceClipRegion (0, 0, width, height);
         m.addTransform (juce::AffineTransform::scale (scale).translated ((float) -origin.x, (float) -origin.y));
         m.setColour (juce::Colour (newLevel, newLevel, newLevel));
         m.setFont (font);
         m.drawText (text, box, justification, true);
     }
 
-    const juce::Image::BitmapData pixels (mask, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData pixels (mask, 0, 0, width, height, juce::Image::BitmapData::readOnly);
     const auto alphaAt = [&pixels] (int x, int y)
     { return (int) pixels.getPixelPointer (x, y)[juce::PixelARGB::indexA]; };
 

@@ -37,6 +37,7 @@ private:
     float scale = 0.0f;
     int level = -1; // the grey of the colour's brightness it was rasterised in
 
+    juce::Image mask;                   // the glyphs rasterised, at the top left; kept for the next change
     juce::Point<int> origin;            // of the coverage, in device pixels relative to the mapped origin
     juce::Rectangle<int> inked;         // the part of the coverage that is not zero, from origin
     std::vector<juce::uint16> coverage; // inked's rows; 0 ... 256 as PixelARGB::blend takes it
