@@ -6,8 +6,10 @@
 
 namespace
 {
-/** Writes an edge table's coverage into a stamp: 0 ... 255, and 256 where
-    the renderer fills a pixel whole. */
+/** Writes an edge table's coverage into a stamp as the factor that the
+    renderer blends the colour with: the level of a lone pixel, one more for
+    a run of pixels (PixelARGB::multiplyAlpha), and 256 where it fills a
+    pixel whole. */
 struct CoverageWriter
 {
     juce::uint16* stamp;
@@ -21,7 +23,7 @@ struct CoverageWriter
     void handleEdgeTableLine (int x, int width, int alpha) noexcept
     {
         for (int i = 0; i < width; ++i)
-            row[x + i] = (juce::uint16) alpha;
+            row[x + i] = (juce::uint16) (alpha + 1);
     }
 
     void handleEdgeTableLineFull (int x, int width) noexcept
