@@ -1,3 +1,4 @@
+#include "support/ReferencePictures.h"
 #include "views/TrailImage.h"
 
 #include <gtest/gtest.h>
@@ -6,14 +7,9 @@
 
 namespace
 {
-bool identical (const juce::Image& a, const juce::Image& b)
+::testing::AssertionResult identical (const juce::Image& a, const juce::Image& b, const juce::String& name)
 {
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-
-    return true;
+    return referencepictures::alike (a, b, name, 0, 0.0, 0);
 }
 
 /** Scatters translucent specks inside area, as dots do, and reports them to the trail. */
@@ -53,7 +49,7 @@ TEST (TrailImage, FadesAndDrawsAsTheWholeImageWould)
         auto expected = trail.getImage().createCopy();
         expected.multiplyAllAlphas (0.8f);
         trail.fade (0.8f);
-        ASSERT_TRUE (identical (trail.getImage(), expected)) << "frame " << frame;
+        ASSERT_TRUE (identical (trail.getImage(), expected, "faded frame " + juce::String (frame)));
 
         speckle (trail, frame % 3 == 0 ? juce::Rectangle<int> (120, 90) : juce::Rectangle<int> (8 * frame, 5, 30, 40), rng);
 
@@ -71,7 +67,7 @@ TEST (TrailImage, FadesAndDrawsAsTheWholeImageWould)
                 g.reduceClipRegion (clip);
                 g.drawImageAt (trail.getImage(), 20, 15);
             }
-            EXPECT_TRUE (identical (drawn, reference)) << "frame " << frame << ", clip " << clip.toString();
+            EXPECT_TRUE (identical (drawn, reference, "frame " + juce::String (frame) + " clipped to " + clip.toString()));
         }
     }
 
