@@ -71,15 +71,28 @@ juce::Rectangle<int> DotStamps::blend (juce::Image::BitmapData& pixels, float x,
 
     const auto touched = juce::Rectangle<int> (px, py, size, size).getIntersection ({pixels.width, pixels.height});
 
-    // Where a padded row fits in the image, it is blended whole, four pixels
-    // at a time: the padding's coverage of 0 leaves those pixels as they are.
-    const bool padded = touched.getWidth() == size && px + pitch <= pixels.width;
+#if defined(__SSE2__)
+    // Where the padded rows fit in the image, they are blended whole, four
+    // pixels at a time: the padding's coverage of 0 leaves those pixels as
+    // they are.
+    if (touched.getWidth() == size && px + pitch <= pixels.width)
+    {
+        const auto channels = PixelBlend::widenColour (colour);
+        auto* line = pixels.getPixelPointer (px, touched.getY());
+        const auto* cover = stamp + (touched.getY() - py) * pitch;
+
+        for (int row = touched.getY(); row < touched.getBottom(); ++row, line += pixels.lineStride, cover += pitch)
+            for (int i = 0; i < pitch; i += 4)
+                PixelBlend::blendColourFour (reinterpret_cast<juce::PixelARGB*> (line) + i, channels, _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (cover + i)));
+
+        return touched;
+    }
+#endif
 
     for (int row = touched.getY(); row < touched.getBottom(); ++row)
     {
         auto* line = reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer (row)) + touched.getX();
-        const auto* cover = stamp + (row - py) * pitch + (touched.getX() - px);
-        PixelBlend::blendLine (line, colour, cover, padded ? pitch : touched.getWidth());
+        PixelBlend::blendLine (line, colour, stamp + (row - py) * pitch + (touched.getX() - px), touched.getWidth());
     }
 
     return touched;

@@ -52,6 +52,15 @@ inline void blendFour (juce::PixelARGB* target, __m128i low, __m128i high) noexc
     const auto blended = _mm_packus_epi16 (onto (widen (under, false), low), onto (widen (under, true), high));
     std::memcpy (static_cast<void*> (target), &blended, sizeof (blended));
 }
+
+/** Blends a colour widened by widenColour() onto four target pixels with the
+    extra opacities (0 ... 256) held in the low four 16-bit lanes of factors,
+    as PixelARGB::blend (colour, extra) does. */
+inline void blendColourFour (juce::PixelARGB* target, __m128i channels, __m128i factors) noexcept
+{
+    const auto pairs = _mm_unpacklo_epi16 (factors, factors);
+    blendFour (target, scaled (channels, _mm_unpacklo_epi32 (pairs, pairs)), scaled (channels, _mm_unpackhi_epi32 (pairs, pairs)));
+}
 #endif
 
 /** Blends n source pixels onto n target pixels, as PixelARGB::blend does one by one. */
@@ -80,9 +89,7 @@ inline void blendLine (juce::PixelARGB* target, juce::PixelARGB colour, const ju
     const auto channels = widenColour (colour);
     for (; i + 4 <= n; i += 4)
     {
-        const auto factors = _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (extra + i));
-        const auto pairs = _mm_unpacklo_epi16 (factors, factors);
-        blendFour (target + i, scaled (channels, _mm_unpacklo_epi32 (pairs, pairs)), scaled (channels, _mm_unpackhi_epi32 (pairs, pairs)));
+        blendColourFour (target + i, channels, _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (extra + i)));
     }
 #endif
     for (; i < n; ++i)
