@@ -374,19 +374,28 @@ void GoniometerComponent::drawCorrelationStrip (juce::Graphics& g, const Layout&
     const float endX = midX + 0.5f * tw * a;
     const auto barColour = a < 0.0f ? Theme::red : Theme::accent;
 
+    // Each shape with the clip reduced to it: its edge table covers its own rows only.
     if (endX != midX)
     {
-        g.setGradientFill (juce::ColourGradient (barColour.withAlpha ((juce::uint8) 0x40), midX, yc, barColour, endX, yc, false));
-        g.fillRoundedRectangle (std::min (midX, endX), yc - 2.5f, std::abs (endX - midX), 5.0f, 2.5f);
+        const juce::Rectangle<float> bar (std::min (midX, endX), yc - 2.5f, std::abs (endX - midX), 5.0f);
+        FastPaint::within (g, bar, [&] (juce::Graphics&)
+                           {
+            g.setGradientFill (juce::ColourGradient (barColour.withAlpha ((juce::uint8) 0x40), midX, yc, barColour, endX, yc, false));
+            g.fillRoundedRectangle (bar, 2.5f); });
     }
 
     g.setColour (Theme::gridBright);
     g.fillRect (juce::Rectangle<float> (midX - 0.75f, yc - 5.5f, 1.5f, 11.0f));
 
-    g.setColour (barColour.withAlpha ((juce::uint8) 0x4C));
-    g.fillEllipse (endX - 6.5f, yc - 6.5f, 13.0f, 13.0f);
-    g.setColour (barColour);
-    g.fillEllipse (endX - 3.5f, yc - 3.5f, 7.0f, 7.0f);
+    const auto disc = [&g] (juce::Rectangle<float> bounds, juce::Colour colour)
+    {
+        FastPaint::within (g, bounds, [&] (juce::Graphics&)
+                           {
+            g.setColour (colour);
+            g.fillEllipse (bounds); });
+    };
+    disc ({endX - 6.5f, yc - 6.5f, 13.0f, 13.0f}, barColour.withAlpha ((juce::uint8) 0x4C));
+    disc ({endX - 3.5f, yc - 3.5f, 7.0f, 7.0f}, barColour);
 
     const auto labelFont = Fonts::sans (10.0f);
     minusOneLabel.draw (g, "-1", labelFont, Theme::textDim, {10.0f, y, 15.0f, k}, juce::Justification::centredRight);
