@@ -18,14 +18,32 @@ void set (VarnelAudioProcessor& p, const char* id, float value)
     param->setValueNotifyingHost (param->convertTo0to1 (value));
 }
 
-/** A wide stereo mix: two tones and decorrelated noise, whose level swells
-    and fades over seconds. */
-class Mix
+/** Half a second of a wide stereo mix: two tones and decorrelated noise. */
+void fillRing (VarnelAudioProcessor& p)
+{
+    constexpr int n = 24000;
+    std::vector<float> left (n), right (n);
+    std::mt19937 rng (7);
+    std::uniform_real_distribution<float> noise (-0.2f, 0.2f);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float tone = 0.4f * (float) std::sin (0.031 * i) + 0.2f * (float) std::sin (0.27 * i);
+        left[(size_t) i] = tone + noise (rng);
+        right[(size_t) i] = 0.8f * tone + noise (rng);
+    }
+
+    p.ring.write (left.data(), right.data(), n);
+}
+
+/** Music for frames that move: a bass and a melody that drift across the
+    stereo field, over a noise floor, in phrases that swell and fade. */
+class Music
 {
 public:
-    /** Writes the next n samples into the history (and, when loudness is
-        true, through the loudness meter as the audio thread would). */
-    void feed (VarnelAudioProcessor& p, int n, bool loudness)
+    /** Writes the next n samples into the history and through the loudness
+        meter, as the audio thread would. */
+    void feed (VarnelAudioProcessor& p, int n)
     {
         left.resize ((size_t) n);
         right.resize ((size_t) n);
@@ -33,29 +51,23 @@ public:
         for (int i = 0; i < n; ++i, ++position)
         {
             const double t = (double) position;
-            const float swell = 0.6f + 0.4f * (float) std::sin (t * 2.0e-5);
-            const float tone = swell * (0.4f * (float) std::sin (0.031 * t) + 0.2f * (float) std::sin (0.27 * t));
-            left[(size_t) i] = tone + noise (rng);
-            right[(size_t) i] = 0.8f * tone + noise (rng);
+            const float phrase = 0.55f + 0.45f * (float) std::sin (t * 1.3e-4);
+            const float pan = 0.5f + 0.4f * (float) std::sin (t * 3.1e-5);
+            const float bass = 0.5f * (float) std::sin (0.0123 * t), melody = 0.3f * (float) std::sin (0.061 * t + 2.0 * std::sin (t * 2.0e-4));
+            left[(size_t) i] = phrase * (bass + (1.0f - pan) * melody) + hiss (rng);
+            right[(size_t) i] = phrase * (0.9f * bass + pan * melody) + hiss (rng);
         }
 
         p.ring.write (left.data(), right.data(), n);
-        if (loudness)
-            p.loudness.process (left.data(), right.data(), n);
+        p.loudness.process (left.data(), right.data(), n);
     }
 
 private:
     std::vector<float> left, right;
-    std::mt19937 rng {7};
-    std::uniform_real_distribution<float> noise {-0.2f, 0.2f};
+    std::mt19937 rng {11};
+    std::uniform_real_distribution<float> hiss {-0.05f, 0.05f};
     long position = 0;
 };
-
-/** Half a second of the mix. */
-void fillRing (VarnelAudioProcessor& p)
-{
-    Mix().feed (p, 24000, false);
-}
 
 constexpr int samplesPerFrame = 800; // 48 kHz at 60 frames per second
 
@@ -85,21 +97,21 @@ void paintAndCompare (benchmark::State& state, juce::Component& view, int scale)
 /**
     Paints frames of a view as the running Suite does, and reports the
     paints' cost as paintAndCompare() does: before each paint a frame's worth
-    of the mix enters the history (and the loudness meter) and the view
+    of music enters the history (and the loudness meter) and the view
     refreshes, untimed, so that its dots, bars and readings move.
 */
 template <typename View>
 void liveFrames (benchmark::State& state, VarnelAudioProcessor& p, View& view)
 {
-    Mix mix;
-    mix.feed (p, 48000, true);
+    Music music;
+    music.feed (p, 48000);
     juce::Image canvas (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
 
     std::vector<double> times;
     for (auto _ : state)
     {
         state.PauseTiming();
-        mix.feed (p, samplesPerFrame, true);
+        music.feed (p, samplesPerFrame);
         view.refresh();
         state.ResumeTiming();
 
