@@ -54,7 +54,8 @@ TEST (TextStamp, DrawsTheSamePixelsAsDrawText)
     const auto under = background (400, 120);
 
     // Readings as the views show them, over many frames: the kept glyphs
-    // serve later texts, and the colour and the box change now and then.
+    // serve later texts, and the colour and the box change now and then (a
+    // reading turns red and back).
     const Reading readings[] {
         {"-12.3", Fonts::mono (13.0f), juce::Colour (0xffe6e6e6), {10.3f, 10.0f, 46.6f, 18.0f}, juce::Justification::centred},
         {"-inf", Fonts::mono (13.0f), juce::Colour (0xffe6e6e6), {10.3f, 10.0f, 46.6f, 18.0f}, juce::Justification::centred},
@@ -67,6 +68,8 @@ TEST (TextStamp, DrawsTheSamePixelsAsDrawText)
         {"-23", Fonts::sans (10.5f), juce::Colour (0xff4fc3f7), {40.0f, 90.6f, 30.0f, 11.0f}, juce::Justification::centredRight},
         {"RMS", Fonts::sans (9.5f, true), juce::Colour (0xff8a8f99), {60.4f, 60.0f, 30.0f, 16.0f}, juce::Justification::centred},
         {"-0.5 dBTP", Fonts::mono (13.0f), juce::Colour (0xffff4040), {150.0f, 90.0f, 40.0f, 22.0f}, juce::Justification::centredRight},
+        {"-12.3", Fonts::mono (13.0f), juce::Colour (0xffff4040), {10.3f, 10.0f, 46.6f, 18.0f}, juce::Justification::centred},
+        {"-12.3", Fonts::mono (13.0f), juce::Colour (0xffe6e6e6), {10.3f, 10.0f, 46.6f, 18.0f}, juce::Justification::centred},
     };
 
     for (const int scale : {1, 2})

@@ -63,8 +63,9 @@ void TextStamp::draw (juce::Graphics& g, const juce::String& newText, const juce
 void TextStamp::rasterise (float newScale, juce::uint8 newLevel, bool newFont)
 {
     // A glyph's coverage depends on the font, the scale, the brightness and
-    // where it lands within a pixel, to a 256th.
-    if (newFont || newScale != scale || newLevel != level || glyphs.size() > 512)
+    // where it lands within a pixel, to a 256th. A reading that turns red
+    // and back keeps the glyphs of both colours.
+    if (newFont || newScale != scale || glyphs.size() > 512)
         glyphs.clear();
 
     scale = newScale;
@@ -137,7 +138,7 @@ void TextStamp::rasterise (float newScale, juce::uint8 newLevel, bool newFont)
 const TextStamp::Glyph* TextStamp::findGlyph (juce::juce_wchar character, int sub) const noexcept
 {
     for (const auto& glyph : glyphs)
-        if (glyph.character == character && glyph.sub == sub)
+        if (glyph.character == character && glyph.sub == sub && glyph.level == level)
             return &glyph;
 
     return nullptr;
@@ -164,7 +165,7 @@ const TextStamp::Glyph& TextStamp::rasteriseGlyph (const juce::PositionedGlyph& 
     }
 
     const juce::Image::BitmapData pixels (mask, juce::Image::BitmapData::readOnly);
-    Glyph glyph {placed.getCharacter(), sub, bounds - anchor, {}};
+    Glyph glyph {placed.getCharacter(), sub, level, bounds - anchor, {}};
     glyph.coverage.resize ((size_t) (bounds.getWidth() * bounds.getHeight()));
 
     for (int y = 0; y < bounds.getHeight(); ++y)

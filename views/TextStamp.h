@@ -28,11 +28,11 @@ public:
                juce::Justification justification);
 
 private:
-    /** A glyph's coverage where it lands at a 256th of a pixel past a whole one. */
+    /** A glyph's coverage in a brightness, where it lands at a 256th of a pixel past a whole one. */
     struct Glyph
     {
         juce::juce_wchar character;
-        int sub;
+        int sub, level;
         juce::Rectangle<int> area;          // from the whole pixel it lands at
         std::vector<juce::uint16> coverage; // of area; 0 ... 256 as PixelARGB::blend takes it
     };
@@ -49,7 +49,7 @@ private:
     float scale = 0.0f;
     int level = -1; // the grey of the colour's brightness it was rasterised in
 
-    std::vector<Glyph> glyphs;          // the glyphs met so far in this font, scale and brightness
+    std::vector<Glyph> glyphs;          // the glyphs met so far in this font and scale
     juce::Image mask;                   // where a glyph is rasterised
     std::vector<juce::uint16> composed; // the text's coverage over the box and its margins
     juce::Point<int> origin;            // of that, in device pixels relative to the mapped origin
