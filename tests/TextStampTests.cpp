@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace
@@ -29,11 +30,11 @@ juce::String firstDifference (const juce::Image& a, const juce::Image& b)
 }
 
 /** Paints into a copy of the background at a display scale, with the clip reduced to clip. */
-juce::Image render (const juce::Image& under, int scale, juce::Rectangle<int> clip, const std::function<void (juce::Graphics&)>& paint)
+juce::Image render (const juce::Image& under, float scale, juce::Rectangle<int> clip, const std::function<void (juce::Graphics&)>& paint)
 {
     auto image = under.createCopy();
     juce::Graphics g (image);
-    g.addTransform (juce::AffineTransform::scale ((float) scale));
+    g.addTransform (juce::AffineTransform::scale (scale));
     g.reduceClipRegion (clip);
     paint (g);
     return image;
@@ -72,9 +73,9 @@ TEST (TextStamp, DrawsTheSamePixelsAsDrawText)
         {"-12.3", Fonts::mono (13.0f), juce::Colour (0xffe6e6e6), {10.3f, 10.0f, 46.6f, 18.0f}, juce::Justification::centred},
     };
 
-    for (const int scale : {1, 2})
+    for (const float scale : {1.0f, 1.5f, 2.0f})
     {
-        const auto canvas = background (400 * scale, 120 * scale);
+        const auto canvas = background ((int) std::ceil (400.0f * scale), (int) std::ceil (120.0f * scale));
 
         for (const auto clip : {juce::Rectangle<int> (400, 120), juce::Rectangle<int> (0, 0, 215, 80)})
         {
@@ -111,7 +112,7 @@ TEST (TextStamp, LandsWhereTheComponentIsPlaced)
     {
         const auto paintAt = [&] (const std::function<void (juce::Graphics&)>& paint)
         {
-            return render (under, 1, under.getBounds(), [&] (juce::Graphics& g)
+            return render (under, 1.0f, under.getBounds(), [&] (juce::Graphics& g)
                            {
                 g.setOrigin (offset);
                 paint (g); });
