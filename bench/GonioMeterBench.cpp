@@ -36,6 +36,41 @@ void fillRing (VarnelAudioProcessor& p)
     p.ring.write (left.data(), right.data(), n);
 }
 
+/** Music for frames that move: a bass and a melody that drift across the
+    stereo field, over a noise floor, in phrases that swell and fade. */
+class Music
+{
+public:
+    /** Writes the next n samples into the history and through the loudness
+        meter, as the audio thread would. */
+    void feed (VarnelAudioProcessor& p, int n)
+    {
+        left.resize ((size_t) n);
+        right.resize ((size_t) n);
+
+        for (int i = 0; i < n; ++i, ++position)
+        {
+            const double t = (double) position;
+            const float phrase = 0.55f + 0.45f * (float) std::sin (t * 1.3e-4);
+            const float pan = 0.5f + 0.4f * (float) std::sin (t * 3.1e-5);
+            const float bass = 0.5f * (float) std::sin (0.0123 * t), melody = 0.3f * (float) std::sin (0.061 * t + 2.0 * std::sin (t * 2.0e-4));
+            left[(size_t) i] = phrase * (bass + (1.0f - pan) * melody) + hiss (rng);
+            right[(size_t) i] = phrase * (0.9f * bass + pan * melody) + hiss (rng);
+        }
+
+        p.ring.write (left.data(), right.data(), n);
+        p.loudness.process (left.data(), right.data(), n);
+    }
+
+private:
+    std::vector<float> left, right;
+    std::mt19937 rng {11};
+    std::uniform_real_distribution<float> hiss {-0.05f, 0.05f};
+    long position = 0;
+};
+
+constexpr int samplesPerFrame = 800; // 48 kHz at 60 frames per second
+
 /** Paints the component on a canvas of its size at a display scale, as its
     window would, and reports the paint's cost against a copy of an opaque
     picture of the same device size, measured in the same run. */
@@ -50,6 +85,39 @@ void paintAndCompare (benchmark::State& state, juce::Component& view, int scale)
         {
             juce::Graphics g (canvas);
             g.addTransform (juce::AffineTransform::scale ((float) scale));
+            view.paint (g);
+        }
+        benchmark::ClobberMemory();
+        times.push_back (juce::Time::getMillisecondCounterHiRes() - start);
+    }
+
+    CopyFloor (canvas.getWidth(), canvas.getHeight()).report (state, times);
+}
+
+/**
+    Paints frames of a view as the running Suite does, and reports the
+    paints' cost as paintAndCompare() does: before each paint a frame's worth
+    of music enters the history (and the loudness meter) and the view
+    refreshes, untimed, so that its dots, bars and readings move.
+*/
+template <typename View>
+void liveFrames (benchmark::State& state, VarnelAudioProcessor& p, View& view)
+{
+    Music music;
+    music.feed (p, 48000);
+    juce::Image canvas (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+
+    std::vector<double> times;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        music.feed (p, samplesPerFrame);
+        view.refresh();
+        state.ResumeTiming();
+
+        const double start = juce::Time::getMillisecondCounterHiRes();
+        {
+            juce::Graphics g (canvas);
             view.paint (g);
         }
         benchmark::ClobberMemory();
@@ -92,6 +160,20 @@ void BM_GoniometerPaint (benchmark::State& state)
     paintAndCompare (state, gonio, (int) state.range (4));
 }
 
+/** Goniometer frames of live music; arguments width, height, "gonioMode" and twice "gonioDotSize". */
+void BM_GoniometerLive (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    Theme::applyPalette (Theme::paletteFor (0));
+    VarnelAudioProcessor p;
+    set (p, "gonioMode", (float) state.range (2));
+    set (p, "gonioDotSize", 0.5f * (float) state.range (3));
+    GoniometerComponent gonio (p);
+    gonio.setSize ((int) state.range (0), (int) state.range (1));
+
+    liveFrames (state, p, gonio);
+}
+
 /** Meter refresh; the argument is "focus". */
 void BM_MeterRefresh (benchmark::State& state)
 {
@@ -123,6 +205,19 @@ void BM_MeterPaint (benchmark::State& state)
 
     paintAndCompare (state, meter, (int) state.range (3));
 }
+/** Meter frames of live music; arguments width, height and the theme. */
+void BM_MeterLive (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    Theme::applyPalette (Theme::paletteFor ((int) state.range (2)));
+    VarnelAudioProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    set (p, "loudTarget", 8.0f);
+    MeterComponent meter (p);
+    meter.setSize ((int) state.range (0), (int) state.range (1));
+
+    liveFrames (state, p, meter);
+}
 } // namespace
 
 BENCHMARK (BM_GoniometerRefresh)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
@@ -150,3 +245,6 @@ BENCHMARK (BM_MeterPaint)
     ->Args ({264, 1008, 3, 1})
     ->Args ({264, 1008, 0, 2})
     ->Unit (benchmark::kMicrosecond);
+// The Suite's views at 1200 x 660 as the music moves them.
+BENCHMARK (BM_GoniometerLive)->Args ({362, 253, 0, 3})->Args ({362, 253, 0, 8})->Args ({362, 253, 1, 3})->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_MeterLive)->Args ({264, 588, 0})->Args ({264, 588, 3})->Unit (benchmark::kMicrosecond);

@@ -269,7 +269,7 @@ TEST_F (Goniometer, LissajousDrawsMonoVerticalAndAntiphaseHorizontal)
     ASSERT_EQ (gonio->imageH, 210);
 
     // Reach: 0.46 x 200 = 92 pixels for |M| up to 0.9 x sqrt 2 (clamped to 1).
-    const auto vertical = inkBounds (gonio->image);
+    const auto vertical = inkBounds (gonio->trail.getImage());
     EXPECT_LE (vertical.getWidth(), 2);
     EXPECT_GE (vertical.getX(), 99);
     EXPECT_LE (vertical.getRight(), 101);
@@ -284,7 +284,7 @@ TEST_F (Goniometer, LissajousDrawsMonoVerticalAndAntiphaseHorizontal)
     gonio->refresh();
     paintInto (*gonio, canvas);
 
-    const auto horizontal = inkBounds (gonio->image);
+    const auto horizontal = inkBounds (gonio->trail.getImage());
     EXPECT_LE (horizontal.getHeight(), 2);
     EXPECT_GE (horizontal.getY(), 104);
     EXPECT_LE (horizontal.getBottom(), 106);
@@ -306,9 +306,9 @@ TEST_F (Goniometer, ClippingSamplesAreDrawnRed)
     gonio->refresh();
     paintInto (*gonio, canvas);
 
-    const auto ink = inkBounds (gonio->image);
+    const auto ink = inkBounds (gonio->trail.getImage());
     ASSERT_FALSE (ink.isEmpty());
-    const auto dot = gonio->image.getPixelAt (ink.getX(), ink.getY());
+    const auto dot = gonio->trail.getImage().getPixelAt (ink.getX(), ink.getY());
     EXPECT_EQ (dot.withAlpha (1.0f), Theme::red.withAlpha (1.0f));
 }
 

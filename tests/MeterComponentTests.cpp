@@ -309,7 +309,7 @@ TEST_F (Meter, LoudnessRowFillsToItsValueAndMarksTheTarget)
         juce::Image image (juce::Image::ARGB, 200, 50, true);
         juce::Graphics g (image);
         g.fillAll (juce::Colours::black);
-        meter->drawLufsRow (g, "I", value, row, target, showTarget);
+        meter->drawLufsRow (g, 2, value, row, target, showTarget);
         return image;
     };
 

@@ -1,25 +1,29 @@
 #include "DotStamps.h"
 
+#include "PixelBlend.h"
+
 #include <cmath>
 
 namespace
 {
-/** Writes an edge table's coverage into a stamp: 0 ... 255, and 256 where
-    the renderer fills a pixel whole. */
+/** Writes an edge table's coverage into a stamp as the factor that the
+    renderer blends the colour with: the level of a lone pixel, one more for
+    a run of pixels (PixelARGB::multiplyAlpha), and 256 where it fills a
+    pixel whole. */
 struct CoverageWriter
 {
     juce::uint16* stamp;
-    int size;
+    int pitch;
     juce::uint16* row = nullptr;
 
-    void setEdgeTableYPos (int y) noexcept { row = stamp + y * size; }
+    void setEdgeTableYPos (int y) noexcept { row = stamp + y * pitch; }
     void handleEdgeTablePixel (int x, int alpha) noexcept { row[x] = (juce::uint16) alpha; }
     void handleEdgeTablePixelFull (int x) noexcept { row[x] = 256; }
 
     void handleEdgeTableLine (int x, int width, int alpha) noexcept
     {
         for (int i = 0; i < width; ++i)
-            row[x + i] = (juce::uint16) alpha;
+            row[x + i] = (juce::uint16) (alpha + 1);
     }
 
     void handleEdgeTableLineFull (int x, int width) noexcept
@@ -38,7 +42,8 @@ void DotStamps::prepare (float diameter, bool square)
     preparedDiameter = diameter;
     preparedSquare = square;
     size = (int) std::ceil (diameter) + 1;
-    coverage.assign ((size_t) (steps * steps * size * size), 0);
+    pitch = (size + 3) / 4 * 4;
+    coverage.assign ((size_t) (steps * steps * size * pitch), 0);
 
     const juce::Rectangle<int> area (size, size);
 
@@ -51,7 +56,7 @@ void DotStamps::prepare (float diameter, bool square)
             disc.addEllipse (shape);
 
             const auto table = square ? juce::EdgeTable (shape) : juce::EdgeTable (area, disc, {});
-            CoverageWriter writer {coverage.data() + (size_t) ((sy * steps + sx) * size * size), size};
+            CoverageWriter writer {coverage.data() + (size_t) ((sy * steps + sx) * size * pitch), pitch};
             table.iterate (writer);
         }
 }
@@ -62,23 +67,32 @@ juce::Rectangle<int> DotStamps::blend (juce::Image::BitmapData& pixels, float x,
     const int qx = juce::roundToInt (x * steps), qy = juce::roundToInt (y * steps);
     const int px = qx >= 0 ? qx / steps : -((-qx + steps - 1) / steps);
     const int py = qy >= 0 ? qy / steps : -((-qy + steps - 1) / steps);
-    const auto* stamp = coverage.data() + (size_t) (((qy - py * steps) * steps + (qx - px * steps)) * size * size);
+    const auto* stamp = coverage.data() + (size_t) (((qy - py * steps) * steps + (qx - px * steps)) * size * pitch);
 
     const auto touched = juce::Rectangle<int> (px, py, size, size).getIntersection ({pixels.width, pixels.height});
 
+#if defined(__SSE2__)
+    // Where the padded rows fit in the image, they are blended whole, four
+    // pixels at a time: the padding's coverage of 0 leaves those pixels as
+    // they are.
+    if (touched.getWidth() == size && px + pitch <= pixels.width)
+    {
+        const auto channels = PixelBlend::widenColour (colour);
+        auto* line = pixels.getPixelPointer (px, touched.getY());
+        const auto* cover = stamp + (touched.getY() - py) * pitch;
+
+        for (int row = touched.getY(); row < touched.getBottom(); ++row, line += pixels.lineStride, cover += pitch)
+            for (int i = 0; i < pitch; i += 4)
+                PixelBlend::blendColourFour (reinterpret_cast<juce::PixelARGB*> (line) + i, channels, _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (cover + i)));
+
+        return touched;
+    }
+#endif
+
     for (int row = touched.getY(); row < touched.getBottom(); ++row)
     {
-        auto* line = reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer (row));
-        const auto* cover = stamp + (row - py) * size - px;
-
-        for (int column = touched.getX(); column < touched.getRight(); ++column)
-        {
-            const juce::uint16 c = cover[column];
-            if (c == 256)
-                line[column].blend (colour);
-            else if (c != 0)
-                line[column].blend (colour, c);
-        }
+        auto* line = reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer (row)) + touched.getX();
+        PixelBlend::blendLine (line, colour, stamp + (row - py) * pitch + (touched.getX() - px), touched.getWidth());
     }
 
     return touched;

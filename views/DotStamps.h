@@ -11,7 +11,8 @@
 
     The renderer's coverage of the dot is kept as a stamp for each of 64 x 64
     positions within a pixel; a dot snaps to the nearest of them (at most a
-    128th of a pixel away) and is blended with the renderer's own arithmetic.
+    128th of a pixel away) and is blended with the renderer's own arithmetic
+    (PixelBlend).
 */
 class DotStamps
 {
@@ -31,5 +32,6 @@ private:
     float preparedDiameter = -1.0f;
     bool preparedSquare = false;
     int size = 0;                       // of each stamp, in pixels
-    std::vector<juce::uint16> coverage; // steps x steps stamps of size x size; 256 is full
+    int pitch = 0;                      // of a stamp's rows: size rounded up to a multiple of 4
+    std::vector<juce::uint16> coverage; // steps x steps stamps of size rows of pitch; 256 is full
 };

@@ -206,27 +206,24 @@ void GoniometerComponent::paint (juce::Graphics& g)
 {
     const auto layout = layoutFor ((float) getWidth(), (float) getHeight());
 
-    // The panel and the guides change only with the palette and the guides switch.
+    // The panel, the guides and the correlation track change only with the
+    // palette and the guides switch.
     background.paint (g, getWidth(), getHeight(), {(double) Theme::generation, guides ? 1.0 : 0.0},
                       [this, &layout] (juce::Graphics& layer)
                       {
                           Theme::drawPanel (layer, getLocalBounds().toFloat(), "Goniometer");
                           if (guides)
                               drawGuides (layer, layout);
+                          drawCorrelationTrack (layer, layout);
                       });
 
-    if (layout.imageWidth != imageW || layout.imageHeight != imageH)
-    {
-        image = juce::Image (juce::Image::ARGB, layout.imageWidth, layout.imageHeight, true);
-        imageW = layout.imageWidth;
-        imageH = layout.imageHeight;
-        ink = {};
-    }
+    trail.setSize (layout.imageWidth, layout.imageHeight);
+    imageW = layout.imageWidth;
+    imageH = layout.imageHeight;
 
     if (mode != lastMode)
     {
-        image.clear (image.getBounds());
-        ink = {};
+        trail.clear();
         polarBins.fill (0.0f);
         lastMode = mode;
     }
@@ -237,10 +234,8 @@ void GoniometerComponent::paint (juce::Graphics& g)
     }
     else
     {
-        // Only the inked part of the image changes the picture.
         drawDots();
-        if (!ink.isEmpty())
-            g.drawImage (image, 8 + ink.getX(), 24 + ink.getY(), ink.getWidth(), ink.getHeight(), ink.getX(), ink.getY(), ink.getWidth(), ink.getHeight());
+        trail.drawAt (g, 8, 24);
     }
 
     drawCorrelationMeter (g, layout);
@@ -285,7 +280,7 @@ void GoniometerComponent::drawPolarLevel (juce::Graphics& g, const Layout& l) co
 
 void GoniometerComponent::drawDots()
 {
-    ink = FastPaint::fadeAlphas (image, ink, 0.7f + 0.27f * persistence);
+    trail.fade (0.7f + 0.27f * persistence);
 
     const float cx = 0.5f * (float) imageW, cy = 0.5f * (float) imageH;
     const float r0 = 0.46f * (float) std::min (imageW, imageH);
@@ -318,9 +313,8 @@ void GoniometerComponent::drawDots()
     const auto flatPixel = Theme::flatColour.withAlpha ((juce::uint8) 0xD9).getPixelARGB();
     const float lastLevel = (float) (levelPixels.size() - 1);
 
-    juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+    juce::Image::BitmapData pixels (trail.getImage(), juce::Image::BitmapData::readWrite);
     const bool polar = mode == 1;
-    juce::Rectangle<int> drawn;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -356,13 +350,11 @@ void GoniometerComponent::drawDots()
                             : colourByLevel    ? levelPixels[(size_t) juce::roundToInt (juce::jlimit (0.0f, 1.0f, level) * lastLevel)]
                                                : flatPixel;
 
-        drawn = drawn.getUnion (stamps.blend (pixels, dot.x - offset, dot.y - offset, colour));
+        trail.addInk (stamps.blend (pixels, dot.x - offset, dot.y - offset, colour));
     }
-
-    ink = ink.getUnion (drawn);
 }
 
-void GoniometerComponent::drawCorrelationMeter (juce::Graphics& g, const Layout& l) const
+void GoniometerComponent::drawCorrelationMeter (juce::Graphics& g, const Layout& l)
 {
     const float y = l.stripTop, k = l.stripHeight, yc = y + 0.5f * k;
 
@@ -372,39 +364,49 @@ void GoniometerComponent::drawCorrelationMeter (juce::Graphics& g, const Layout&
                        { drawCorrelationStrip (g, l); });
 }
 
-void GoniometerComponent::drawCorrelationStrip (juce::Graphics& g, const Layout& l) const
+void GoniometerComponent::drawCorrelationStrip (juce::Graphics& g, const Layout& l)
 {
     const float y = l.stripTop, k = l.stripHeight, yc = y + 0.5f * k;
     const float a = juce::jlimit (-1.0f, 1.0f, correlation);
     const float tw = l.trackWidth;
 
-    g.setColour (Theme::rampStyle == 3 ? juce::Colour (0xFF202225) : Theme::background.brighter (0.07f));
-    g.fillRoundedRectangle (28.0f, yc - 2.5f, tw, 5.0f, 2.5f);
-
     const float midX = 28.0f + 0.5f * tw;
     const float endX = midX + 0.5f * tw * a;
     const auto barColour = a < 0.0f ? Theme::red : Theme::accent;
 
+    // Each shape with the clip reduced to it: its edge table covers its own rows only.
     if (endX != midX)
     {
-        g.setGradientFill (juce::ColourGradient (barColour.withAlpha ((juce::uint8) 0x40), midX, yc, barColour, endX, yc, false));
-        g.fillRoundedRectangle (std::min (midX, endX), yc - 2.5f, std::abs (endX - midX), 5.0f, 2.5f);
+        const juce::Rectangle<float> bar (std::min (midX, endX), yc - 2.5f, std::abs (endX - midX), 5.0f);
+        FastPaint::within (g, bar, [&] (juce::Graphics&)
+                           {
+            g.setGradientFill (juce::ColourGradient (barColour.withAlpha ((juce::uint8) 0x40), midX, yc, barColour, endX, yc, false));
+            g.fillRoundedRectangle (bar, 2.5f); });
     }
 
     g.setColour (Theme::gridBright);
     g.fillRect (juce::Rectangle<float> (midX - 0.75f, yc - 5.5f, 1.5f, 11.0f));
 
-    g.setColour (barColour.withAlpha ((juce::uint8) 0x4C));
-    g.fillEllipse (endX - 6.5f, yc - 6.5f, 13.0f, 13.0f);
-    g.setColour (barColour);
-    g.fillEllipse (endX - 3.5f, yc - 3.5f, 7.0f, 7.0f);
+    const auto disc = [&g] (juce::Rectangle<float> bounds, juce::Colour colour)
+    {
+        FastPaint::within (g, bounds, [&] (juce::Graphics&)
+                           {
+            g.setColour (colour);
+            g.fillEllipse (bounds); });
+    };
+    disc ({endX - 6.5f, yc - 6.5f, 13.0f, 13.0f}, barColour.withAlpha ((juce::uint8) 0x4C));
+    disc ({endX - 3.5f, yc - 3.5f, 7.0f, 7.0f}, barColour);
 
-    g.setColour (Theme::textDim);
-    g.setFont (Fonts::sans (10.0f));
-    g.drawText ("-1", juce::Rectangle<float> (10.0f, y, 15.0f, k), juce::Justification::centredRight, true);
-    g.drawText ("+1", juce::Rectangle<float> (28.0f + tw + 3.0f, y, 15.0f, k), juce::Justification::centredLeft, true);
+    const auto labelFont = Fonts::sans (10.0f);
+    minusOneLabel.draw (g, "-1", labelFont, Theme::textDim, {10.0f, y, 15.0f, k}, juce::Justification::centredRight);
+    plusOneLabel.draw (g, "+1", labelFont, Theme::textDim, {28.0f + tw + 3.0f, y, 15.0f, k}, juce::Justification::centredLeft);
 
-    g.setColour (a < 0.0f ? Theme::red : Theme::text);
-    g.setFont (Fonts::mono (12.5f));
-    g.drawText (correlationText (a), juce::Rectangle<float> (8.0f + l.plotWidth - l.readoutWidth, y, l.readoutWidth, k), juce::Justification::centredRight, true);
+    readout.draw (g, correlationText (a), Fonts::mono (12.5f), a < 0.0f ? Theme::red : Theme::text,
+                  {8.0f + l.plotWidth - l.readoutWidth, y, l.readoutWidth, k}, juce::Justification::centredRight);
+}
+
+void GoniometerComponent::drawCorrelationTrack (juce::Graphics& g, const Layout& l) const
+{
+    g.setColour (Theme::rampStyle == 3 ? juce::Colour (0xFF202225) : Theme::background.brighter (0.07f));
+    g.fillRoundedRectangle (28.0f, l.stripTop + 0.5f * l.stripHeight - 2.5f, l.trackWidth, 5.0f, 2.5f);
 }

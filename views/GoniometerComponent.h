@@ -3,6 +3,8 @@
 #include "../engine/PluginProcessor.h"
 #include "DotStamps.h"
 #include "LayerCache.h"
+#include "TextStamp.h"
+#include "TrailImage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -72,7 +74,7 @@ public:
     std::vector<float> left, right;
     float gain = 1.0f;
     float correlation = 0.0f;
-    juce::Image image;
+    TrailImage trail; // the dots, fading at every paint
     int imageW = 0, imageH = 0;
     std::array<float, numBins> polarBins {};
     int mode = 0;
@@ -88,16 +90,19 @@ private:
     void updatePolarBins();
     void drawGuides (juce::Graphics&, const Layout&) const;
     void drawPolarLevel (juce::Graphics&, const Layout&) const;
-    /** Fades the image and draws this frame's dots into it. */
+    /** Fades the trail and draws this frame's dots into it. */
     void drawDots();
-    void drawCorrelationMeter (juce::Graphics&, const Layout&) const;
-    void drawCorrelationStrip (juce::Graphics&, const Layout&) const;
+    void drawCorrelationMeter (juce::Graphics&, const Layout&);
+    /** The moving parts of the correlation meter and its labels. */
+    void drawCorrelationStrip (juce::Graphics&, const Layout&);
+    /** The correlation meter's track, which does not move. */
+    void drawCorrelationTrack (juce::Graphics&, const Layout&) const;
 
-    juce::Rectangle<int> ink; // holds every pixel of image that is not transparent
     DotStamps stamps;
     std::array<juce::PixelARGB, 1024> levelPixels; // the dot colours of levels 0 ... 1, for a palette
     int levelPixelsGeneration = -1;
-    LayerCache background; // the panel and the guides
+    LayerCache background; // the panel, the guides and the correlation track
+    TextStamp minusOneLabel, plusOneLabel, readout;
 
     std::atomic<float>& gainParam;
     std::atomic<float>& modeParam;

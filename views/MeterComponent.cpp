@@ -68,6 +68,9 @@ juce::Range<float> around (float centre, float a, float b)
     return {centre - half, centre + half};
 }
 
+/** The labels of the loudness rows: momentary, short-term and integrated. */
+const char* const lufsLabels[] {"M", "S", "I"};
+
 /** The labels of the loudness statistics, in reading order. */
 const char* const statLabels[] {"TP", "LRA", "PLR", "PSR", "Mx", "Sx"};
 
@@ -521,13 +524,40 @@ void MeterComponent::paint (juce::Graphics& g)
 {
     const auto layout = layoutFor ((float) getWidth(), (float) getHeight());
 
-    staticLayer.paint (g, getWidth(), getHeight(), layerKey(), [this, &layout] (juce::Graphics& layer)
-                       { drawStaticLayer (layer, layout); });
+    std::array<LevelBar, 5> bars;
+    const int count = levelBarsFor (layout, bars);
+
+    {
+        // The bars' rows that come from the kept picture of the filled bars
+        // are not copied from the static one first, at a whole-number
+        // scale, where the two copies cover the same device pixels.
+        const juce::Graphics::ScopedSaveState saved (g);
+        if (const auto scale = LayerCache::wholePixelScale (g); scale && *scale == std::round (*scale))
+            for (int i = 0; i < count; ++i)
+                g.excludeClipRegion (litRowsOf (bars[(size_t) i]));
+
+        staticLayer.paint (g, getWidth(), getHeight(), layerKey(), [this, &layout] (juce::Graphics& layer)
+                           { drawStaticLayer (layer, layout); });
+    }
+
+    for (int i = 0; i < count; ++i)
+        drawLevelBar (g, layout, bars[(size_t) i]);
+
+    drawClipLamps (g, layout);
 
     if (numBars == 2)
-        drawStereoBars (g, layout);
+    {
+        const auto readouts = stereoReadoutsFor (layout);
+        drawChannelStats (g, layout, readouts.left, readouts.channelSize, 0);
+        drawChannelStats (g, layout, readouts.right, readouts.channelSize, 1);
+        drawMidSideValues (g, layout, readouts.mid, readouts.midSideSize, midPeakDb, midRmsDb, 0);
+        drawMidSideValues (g, layout, readouts.side, readouts.midSideSize, sidePeakDb, sideRmsDb, 1);
+    }
     else
-        drawMonoBar (g, layout);
+    {
+        const auto readouts = monoReadoutsFor (layout);
+        drawChannelStats (g, layout, readouts.left, readouts.channelSize, 0);
+    }
 
     if (layout.showLoudness)
         drawLoudness (g, layout);
@@ -654,35 +684,38 @@ void MeterComponent::drawLitLayer (juce::Graphics& g, const Layout& l) const
     }
 }
 
-void MeterComponent::drawStereoBars (juce::Graphics& g, const Layout& l)
+int MeterComponent::levelBarsFor (const Layout& l, std::array<LevelBar, 5>& bars) const
 {
-    const auto bars = stereoBarsFor (l);
     const auto peakColour = [this] (int i)
     { return clipLevel[i] > 0.0f ? Theme::red : Theme::text; };
 
-    drawLevelBar (g, l, bars.left, rmsDb[0], peakLine[0], peakColour (0), false);
-    drawLevelBar (g, l, bars.rms, vuLevel, vuHold, Theme::accent, true);
-    drawLevelBar (g, l, bars.right, rmsDb[1], peakLine[1], peakColour (1), false);
-    drawLevelBar (g, l, bars.mid, midRmsDb, midPeakDb, Theme::accent2, true);
-    drawLevelBar (g, l, bars.side, sideRmsDb, sidePeakDb, Theme::accent2, true);
+    if (numBars != 2)
+    {
+        bars[0] = {monoBarFor (l), rmsDb[0], peakLine[0], peakColour (0), false};
+        return 1;
+    }
 
-    drawClipLamp (g, bars.left, l.top, 0);
-    drawClipLamp (g, bars.right, l.top, 1);
-
-    const auto readouts = stereoReadoutsFor (l);
-    drawChannelStats (g, l, readouts.left, readouts.channelSize, 0);
-    drawChannelStats (g, l, readouts.right, readouts.channelSize, 1);
-    drawMidSideValues (g, l, readouts.mid, readouts.midSideSize, midPeakDb, midRmsDb);
-    drawMidSideValues (g, l, readouts.side, readouts.midSideSize, sidePeakDb, sideRmsDb);
+    const auto r = stereoBarsFor (l);
+    bars = {{{r.left, rmsDb[0], peakLine[0], peakColour (0), false},
+             {r.rms, vuLevel, vuHold, Theme::accent, true},
+             {r.right, rmsDb[1], peakLine[1], peakColour (1), false},
+             {r.mid, midRmsDb, midPeakDb, Theme::accent2, true},
+             {r.side, sideRmsDb, sidePeakDb, Theme::accent2, true}}};
+    return 5;
 }
 
-void MeterComponent::drawMonoBar (juce::Graphics& g, const Layout& l)
+void MeterComponent::drawClipLamps (juce::Graphics& g, const Layout& l) const
 {
-    const auto bar = monoBarFor (l);
-    drawLevelBar (g, l, bar, rmsDb[0], peakLine[0], clipLevel[0] > 0.0f ? Theme::red : Theme::text, false);
-    drawClipLamp (g, bar, l.top, 0);
-    const auto readouts = monoReadoutsFor (l);
-    drawChannelStats (g, l, readouts.left, readouts.channelSize, 0);
+    if (numBars == 2)
+    {
+        const auto bars = stereoBarsFor (l);
+        drawClipLamp (g, bars.left, l.top, 0);
+        drawClipLamp (g, bars.right, l.top, 1);
+    }
+    else
+    {
+        drawClipLamp (g, monoBarFor (l), l.top, 0);
+    }
 }
 
 void MeterComponent::drawClipLamp (juce::Graphics& g, juce::Rectangle<float> bar, float top, int channel) const
@@ -701,30 +734,27 @@ void MeterComponent::drawClipLamp (juce::Graphics& g, juce::Rectangle<float> bar
         } });
 }
 
-void MeterComponent::drawChannelStats (juce::Graphics& g, const Layout& l, juce::Range<float> x, float size, int i) const
+void MeterComponent::drawChannelStats (juce::Graphics& g, const Layout& l, juce::Range<float> x, float size, int i)
 {
     const auto box = [x] (juce::Rectangle<float> row)
     { return row.withX (x.getStart()).withWidth (x.getLength()); };
 
-    g.setFont (Fonts::mono (size));
-    g.setColour (Theme::text);
-    drawText (g, levelText (peakHold[i], kOffset, "-inf"), box (l.pkRow), juce::Justification::centred);
-    g.setColour (Theme::textDim);
-    drawText (g, levelText (rmsBar[i], kOffset, "-inf"), box (l.rmsRow), juce::Justification::centred);
-    g.setColour (Theme::accent2);
-    drawText (g, juce::String (std::max (0.0f, peakHold[i] - rmsBar[i]), 1), box (l.dynRow), juce::Justification::centred);
+    const auto font = Fonts::mono (size);
+    auto* stamps = channelStatStamps[(size_t) i].data();
+    stamps[0].draw (g, levelText (peakHold[i], kOffset, "-inf"), font, Theme::text, box (l.pkRow), juce::Justification::centred);
+    stamps[1].draw (g, levelText (rmsBar[i], kOffset, "-inf"), font, Theme::textDim, box (l.rmsRow), juce::Justification::centred);
+    stamps[2].draw (g, juce::String (std::max (0.0f, peakHold[i] - rmsBar[i]), 1), font, Theme::accent2, box (l.dynRow), juce::Justification::centred);
 }
 
-void MeterComponent::drawMidSideValues (juce::Graphics& g, const Layout& l, juce::Range<float> x, float size, float first, float second) const
+void MeterComponent::drawMidSideValues (juce::Graphics& g, const Layout& l, juce::Range<float> x, float size, float first, float second, int i)
 {
     const auto box = [x] (juce::Rectangle<float> row)
     { return row.withX (x.getStart()).withWidth (x.getLength()); };
 
-    g.setFont (Fonts::mono (size));
-    g.setColour (Theme::accent2);
-    drawText (g, levelText (first, kOffset, "-"), box (l.pkRow), juce::Justification::centred);
-    g.setColour (Theme::accent2.withAlpha ((juce::uint8) 166));
-    drawText (g, levelText (second, kOffset, "-"), box (l.rmsRow), juce::Justification::centred);
+    const auto font = Fonts::mono (size);
+    auto* stamps = midSideStamps[(size_t) i].data();
+    stamps[0].draw (g, levelText (first, kOffset, "-"), font, Theme::accent2, box (l.pkRow), juce::Justification::centred);
+    stamps[1].draw (g, levelText (second, kOffset, "-"), font, Theme::accent2.withAlpha ((juce::uint8) 166), box (l.rmsRow), juce::Justification::centred);
 }
 
 void MeterComponent::drawBarLabel (juce::Graphics& g, const Layout& l, juce::Rectangle<float> bar, const juce::String& text, float size, bool large) const
@@ -735,33 +765,48 @@ void MeterComponent::drawBarLabel (juce::Graphics& g, const Layout& l, juce::Rec
     drawText (g, text, l.labelRow.withX (bar.getCentreX() - 0.5f * boxWidth).withWidth (boxWidth), juce::Justification::centred);
 }
 
-void MeterComponent::drawLevelBar (juce::Graphics& g, const Layout& l, juce::Rectangle<float> r, float level, float peak, juce::Colour colour, bool solid)
+juce::Rectangle<int> MeterComponent::litRowsOf (const LevelBar& bar)
 {
-    const float top = r.getY() + r.getHeight() * juce::jlimit (0.0f, 1.0f, -level / 60.0f);
-    const auto columns = r.getSmallestIntegerContainer();
-
-    // Below its rounded top edge a fill has the rows of the bar filled to the
-    // top: those are copied from the kept picture, and only the edge is drawn.
+    // Below its rounded top edge a fill has the rows of the bar filled to the top.
+    const float top = barTopOf (bar);
     const int litFrom = (int) std::ceil (top + 2.0f);
-    const int bottom = (int) std::ceil (r.getBottom());
+    const int bottom = (int) std::ceil (bar.r.getBottom());
 
-    if (litFrom + 4 <= bottom)
+    if (litFrom + 4 > bottom)
+        return {};
+
+    return bar.r.getSmallestIntegerContainer().withTop (litFrom).withBottom (bottom);
+}
+
+float MeterComponent::barTopOf (const LevelBar& bar) noexcept
+{
+    return bar.r.getY() + bar.r.getHeight() * juce::jlimit (0.0f, 1.0f, -bar.level / 60.0f);
+}
+
+void MeterComponent::drawLevelBar (juce::Graphics& g, const Layout& l, const LevelBar& bar)
+{
+    const auto r = bar.r;
+    const float top = barTopOf (bar);
+
+    // The fill's rows below its rounded top edge are copied from the kept
+    // picture of the filled bars, and only the edge is drawn.
+    if (const auto lit = litRowsOf (bar); !lit.isEmpty())
     {
-        litLayer.paint (g, getWidth(), getHeight(), layerKey(), columns.withTop (litFrom).withBottom (bottom), [this, &l] (juce::Graphics& layer)
+        litLayer.paint (g, getWidth(), getHeight(), layerKey(), lit, [this, &l] (juce::Graphics& layer)
                         { drawLitLayer (layer, l); });
 
         const juce::Graphics::ScopedSaveState saved (g);
-        if (g.reduceClipRegion (columns.withTop ((int) std::floor (top) - 1).withBottom (litFrom)))
-            drawBarFill (g, r, top, colour, solid);
+        if (g.reduceClipRegion (lit.withTop ((int) std::floor (top) - 1).withBottom (lit.getY())))
+            drawBarFill (g, r, top, bar.colour, bar.solid);
     }
     else
     {
         FastPaint::within (g, r, [&] (juce::Graphics&)
-                           { drawBarFill (g, r, top, colour, solid); });
+                           { drawBarFill (g, r, top, bar.colour, bar.solid); });
     }
 
-    const float peakY = r.getY() + r.getHeight() * juce::jlimit (0.0f, 1.0f, -peak / 60.0f);
-    g.setColour (colour);
+    const float peakY = r.getY() + r.getHeight() * juce::jlimit (0.0f, 1.0f, -bar.peak / 60.0f);
+    g.setColour (bar.colour);
     g.fillRect (juce::Rectangle<float> (r.getX(), peakY - 1.0f, r.getWidth(), 2.0f));
 }
 
@@ -794,10 +839,10 @@ void MeterComponent::drawBarFill (juce::Graphics& g, juce::Rectangle<float> r, f
     }
 }
 
-void MeterComponent::drawLufsRow (juce::Graphics& g, const juce::String& label, float value, juce::Rectangle<float> r, float target, bool showTarget) const
+void MeterComponent::drawLufsRow (juce::Graphics& g, int row, float value, juce::Rectangle<float> r, float target, bool showTarget)
 {
-    drawLufsTrack (g, label, r);
-    drawLufsLevel (g, value, r, target, showTarget);
+    drawLufsTrack (g, lufsLabels[row], r);
+    drawLufsLevel (g, value, r, target, showTarget, lufsStamps[(size_t) row]);
 }
 
 void MeterComponent::drawLufsTrack (juce::Graphics& g, const juce::String& label, juce::Rectangle<float> r) const
@@ -811,7 +856,7 @@ void MeterComponent::drawLufsTrack (juce::Graphics& g, const juce::String& label
     g.fillRoundedRectangle (boxes.track, 2.0f);
 }
 
-void MeterComponent::drawLufsLevel (juce::Graphics& g, float value, juce::Rectangle<float> r, float target, bool showTarget) const
+void MeterComponent::drawLufsLevel (juce::Graphics& g, float value, juce::Rectangle<float> r, float target, bool showTarget, LufsStamps& stamps)
 {
     const auto boxes = lufsRowFor (r);
     const auto& track = boxes.track;
@@ -839,15 +884,12 @@ void MeterComponent::drawLufsLevel (juce::Graphics& g, float value, juce::Rectan
         if (showTarget)
         {
             const float from = std::max (track.getX(), tx - 34.0f);
-            g.setColour (Theme::accent);
-            g.setFont (Fonts::sans (10.5f));
-            drawText (g, juce::String ((int) target), {from, track.getY() - 12.0f, std::max (0.0f, tx - 2.0f - from), 11.0f}, juce::Justification::centredRight);
+            stamps.target.draw (g, juce::String ((int) target), Fonts::sans (10.5f), Theme::accent, {from, track.getY() - 12.0f, std::max (0.0f, tx - 2.0f - from), 11.0f},
+                                juce::Justification::centredRight);
         }
     }
 
-    g.setColour (over ? Theme::red : Theme::text);
-    g.setFont (Fonts::mono (15.0f));
-    drawText (g, readingText (value, -100.0f), boxes.value, juce::Justification::centredRight);
+    stamps.value.draw (g, readingText (value, -100.0f), Fonts::mono (15.0f), over ? Theme::red : Theme::text, boxes.value, juce::Justification::centredRight);
 }
 
 void MeterComponent::drawLoudnessFrame (juce::Graphics& g, const Layout& l) const
@@ -865,9 +907,8 @@ void MeterComponent::drawLoudnessFrame (juce::Graphics& g, const Layout& l) cons
     g.setFont (Fonts::sans (8.5f));
     drawText (g, "BS.1770-4", r.caption, juce::Justification::centredLeft);
 
-    drawLufsTrack (g, "M", r.rows[0]);
-    drawLufsTrack (g, "S", r.rows[1]);
-    drawLufsTrack (g, "I", r.rows[2]);
+    for (size_t row = 0; row < r.rows.size(); ++row)
+        drawLufsTrack (g, lufsLabels[row], r.rows[row]);
 
     g.setColour (Theme::grid);
     drawRowLine (g, r.rows[2].getBottom() + 4.0f, lx, rx);
@@ -878,14 +919,14 @@ void MeterComponent::drawLoudnessFrame (juce::Graphics& g, const Layout& l) cons
         drawText (g, statLabels[i], r.labels[i], juce::Justification::centredLeft);
 }
 
-void MeterComponent::drawLoudness (juce::Graphics& g, const Layout& l) const
+void MeterComponent::drawLoudness (juce::Graphics& g, const Layout& l)
 {
     const auto r = loudnessLayoutFor (l);
     const float target = targetFor ((int) targetParam.load());
 
-    drawLufsLevel (g, momentary, r.rows[0], target, false);
-    drawLufsLevel (g, shortTerm, r.rows[1], target, false);
-    drawLufsLevel (g, integrated, r.rows[2], target, true);
+    drawLufsLevel (g, momentary, r.rows[0], target, false, lufsStamps[0]);
+    drawLufsLevel (g, shortTerm, r.rows[1], target, false, lufsStamps[1]);
+    drawLufsLevel (g, integrated, r.rows[2], target, true, lufsStamps[2]);
 
     const struct
     {
@@ -900,12 +941,9 @@ void MeterComponent::drawLoudness (juce::Graphics& g, const Layout& l) const
         {readingText (maxShortTerm, -99.0f), Theme::textDim},
     };
 
-    g.setFont (Fonts::mono (r.valueSize));
+    const auto font = Fonts::mono (r.valueSize);
     for (size_t i = 0; i < r.values.size(); ++i)
-    {
-        g.setColour (stats[i].colour);
-        drawText (g, stats[i].value, r.values[i], juce::Justification::centredRight);
-    }
+        statStamps[i].draw (g, stats[i].value, font, stats[i].colour, r.values[i], juce::Justification::centredRight);
 }
 
 void MeterComponent::drawVuFace (juce::Graphics& g, juce::Rectangle<float> dial) const

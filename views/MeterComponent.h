@@ -2,6 +2,7 @@
 
 #include "../engine/PluginProcessor.h"
 #include "LayerCache.h"
+#include "TextStamp.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -128,8 +129,9 @@ public:
         for the loudness readout. */
     static juce::Rectangle<int> targetBoxBoundsFor (float width, float height) noexcept;
 
-    /** A loudness row: its label and track, then its level, value and target marker. */
-    void drawLufsRow (juce::Graphics&, const juce::String& label, float value, juce::Rectangle<float> r, float target, bool showTarget) const;
+    /** A loudness row (0 momentary, 1 short-term, 2 integrated): its label
+        and track, then its level, value and target marker. */
+    void drawLufsRow (juce::Graphics&, int row, float value, juce::Rectangle<float> r, float target, bool showTarget);
 
     VarnelAudioProcessor& processor;
     std::vector<float> left, right;
@@ -167,28 +169,58 @@ private:
     void drawStaticLayer (juce::Graphics&, const Layout&) const;
     void drawScale (juce::Graphics&, const Layout&) const;
     void drawBarTracks (juce::Graphics&, const Layout&) const;
-    void drawStereoBars (juce::Graphics&, const Layout&);
-    void drawMonoBar (juce::Graphics&, const Layout&);
+
+    /** A level bar and what it shows. */
+    struct LevelBar
+    {
+        juce::Rectangle<float> r;
+        float level, peak;
+        juce::Colour colour; // of the peak line, and of a solid fill
+        bool solid;
+    };
+
+    /** Fills in the bars shown, left to right, and returns their number. */
+    int levelBarsFor (const Layout&, std::array<LevelBar, 5>&) const;
+    static float barTopOf (const LevelBar&) noexcept;
+    /** The rows of a bar's fill below its rounded top edge, which are the
+        same as in the picture of the bars filled to the top; empty for a
+        fill too short to have any. */
+    static juce::Rectangle<int> litRowsOf (const LevelBar&);
     /** A level bar's fill and peak line, over its track. */
-    void drawLevelBar (juce::Graphics&, const Layout&, juce::Rectangle<float> r, float level, float peak, juce::Colour colour, bool solid);
+    void drawLevelBar (juce::Graphics&, const Layout&, const LevelBar&);
     /** A bar's fill from top down to its bottom, in its ramp or solid colour, with its gloss. */
     void drawBarFill (juce::Graphics&, juce::Rectangle<float> r, float top, juce::Colour colour, bool solid) const;
     /** The static layer with every bar filled to its top. */
     void drawLitLayer (juce::Graphics&, const Layout&) const;
     /** What the static layer depends on besides the size and scale. */
     LayerCache::Key layerKey() const;
+    void drawClipLamps (juce::Graphics&, const Layout&) const;
     void drawClipLamp (juce::Graphics&, juce::Rectangle<float> bar, float top, int channel) const;
-    void drawChannelStats (juce::Graphics&, const Layout&, juce::Range<float> box, float size, int channel) const;
-    void drawMidSideValues (juce::Graphics&, const Layout&, juce::Range<float> box, float size, float first, float second) const;
+    void drawChannelStats (juce::Graphics&, const Layout&, juce::Range<float> box, float size, int channel);
+    /** The mid (0) or side (1) bar's peak and RMS numbers. */
+    void drawMidSideValues (juce::Graphics&, const Layout&, juce::Range<float> box, float size, float first, float second, int bar);
     void drawBarLabel (juce::Graphics&, const Layout&, juce::Rectangle<float> bar, const juce::String& text, float size, bool large) const;
     void drawLufsTrack (juce::Graphics&, const juce::String& label, juce::Rectangle<float> r) const;
-    void drawLufsLevel (juce::Graphics&, float value, juce::Rectangle<float> r, float target, bool showTarget) const;
+
+    /** The texts of a loudness row that change: its value and its target. */
+    struct LufsStamps
+    {
+        TextStamp value, target;
+    };
+
+    void drawLufsLevel (juce::Graphics&, float value, juce::Rectangle<float> r, float target, bool showTarget, LufsStamps&);
     void drawLoudnessFrame (juce::Graphics&, const Layout&) const;
-    void drawLoudness (juce::Graphics&, const Layout&) const;
+    void drawLoudness (juce::Graphics&, const Layout&);
     void drawVuFace (juce::Graphics&, juce::Rectangle<float> dial) const;
     void drawVuNeedles (juce::Graphics&, juce::Rectangle<float> dial) const;
 
     LayerCache staticLayer, litLayer;
+
+    // The readings, kept as glyph coverage while they read the same.
+    std::array<std::array<TextStamp, 3>, 2> channelStatStamps; // PK, RMS, DYN of each channel
+    std::array<std::array<TextStamp, 2>, 2> midSideStamps;     // peak and RMS of mid and side
+    std::array<LufsStamps, 3> lufsStamps;                      // M, S, I
+    std::array<TextStamp, 6> statStamps;                       // TP, LRA, PLR, PSR, Mx, Sx
 
     std::atomic<float>& channelModeParam;
     std::atomic<float>& focusParam;
