@@ -16,20 +16,6 @@ bool identical (const juce::Image& a, const juce::Image& b)
 
     return true;
 }
-
-/** Translucent specks over a transparent image, like a persistence trace. */
-juce::Image speckled (int w, int h, juce::Rectangle<int> within, uint32_t seed)
-{
-    juce::Image image (juce::Image::ARGB, w, h, true);
-    std::mt19937 rng (seed);
-    std::uniform_int_distribution<int> xs (within.getX(), within.getRight() - 1), ys (within.getY(), within.getBottom() - 1);
-    std::uniform_int_distribution<int> channel (0, 255);
-
-    for (int i = 0; i < 400; ++i)
-        image.setPixelAt (xs (rng), ys (rng), juce::Colour ((juce::uint8) channel (rng), (juce::uint8) channel (rng), (juce::uint8) channel (rng), (juce::uint8) channel (rng)));
-
-    return image;
-}
 } // namespace
 
 TEST (FastPaint, ClippedPathFillDrawsTheSamePixels)
@@ -67,67 +53,6 @@ TEST (FastPaint, ClippedPathFillDrawsTheSamePixels)
     }
 
     EXPECT_TRUE (identical (expected, actual));
-}
-
-TEST (FastPaint, FadeMatchesMultiplyAllAlphasAndFindsTheInk)
-{
-    const juce::Rectangle<int> inked (37, 21, 90, 40);
-
-    for (const float factor : {0.7f, 0.8485f, 0.97f, 1.0f, 0.0f})
-    {
-        auto expected = speckled (160, 100, inked, 5);
-        auto actual = expected.createCopy();
-
-        expected.multiplyAllAlphas (factor);
-        const auto whole = FastPaint::fadeAlphas (actual, actual.getBounds(), factor);
-        EXPECT_TRUE (identical (expected, actual)) << factor;
-
-        // The ink bounds are tight, and fading just them is the same again.
-        if (factor > 0.5f)
-        {
-            EXPECT_TRUE (inked.contains (whole)) << factor;
-            EXPECT_GT (whole.getWidth(), 80) << factor;
-
-            expected.multiplyAllAlphas (factor);
-            FastPaint::fadeAlphas (actual, whole, factor);
-            EXPECT_TRUE (identical (expected, actual)) << factor;
-        }
-        else
-        {
-            EXPECT_TRUE (whole.isEmpty());
-        }
-    }
-
-    // Repeated fading empties the image, and the bounds say so.
-    auto image = speckled (64, 64, {0, 0, 64, 64}, 9);
-    auto ink = image.getBounds();
-    for (int i = 0; i < 40 && !ink.isEmpty(); ++i)
-        ink = FastPaint::fadeAlphas (image, ink, 0.7f);
-
-    EXPECT_TRUE (ink.isEmpty());
-    EXPECT_TRUE (identical (image, juce::Image (juce::Image::ARGB, 64, 64, true)));
-}
-
-TEST (FastPaint, CompositingTheInkedPartEqualsCompositingTheWholeImage)
-{
-    auto trace = speckled (120, 90, {20, 30, 50, 40}, 3);
-    const auto ink = FastPaint::fadeAlphas (trace, trace.getBounds(), 1.0f);
-
-    juce::Image whole (juce::Image::ARGB, 140, 120, true), part (juce::Image::ARGB, 140, 120, true);
-    {
-        juce::Graphics g (whole);
-        g.setGradientFill (juce::ColourGradient (juce::Colours::darkblue, 0.0f, 0.0f, juce::Colours::orange, 0.0f, 120.0f, false));
-        g.fillAll();
-        g.drawImageAt (trace, 8, 24);
-    }
-    {
-        juce::Graphics g (part);
-        g.setGradientFill (juce::ColourGradient (juce::Colours::darkblue, 0.0f, 0.0f, juce::Colours::orange, 0.0f, 120.0f, false));
-        g.fillAll();
-        g.drawImage (trace, 8 + ink.getX(), 24 + ink.getY(), ink.getWidth(), ink.getHeight(), ink.getX(), ink.getY(), ink.getWidth(), ink.getHeight());
-    }
-
-    EXPECT_TRUE (identical (whole, part));
 }
 
 TEST (FastPaint, OpaqueCopyDrawsTheSamePixelsAsTheRenderer)

@@ -18,10 +18,6 @@
     drawOpaqueImage() is Graphics::drawImageTransformed for an opaque
     picture that lands on whole device pixels: it copies the rows straight
     into the target, where the renderer would blend every pixel.
-
-    fadeAlphas() is Image::multiplyAllAlphas for the inked part of a
-    premultiplied ARGB image, and it reports where ink is left so that the
-    caller can fade and composite just that part next time.
 */
 namespace FastPaint
 {
@@ -111,61 +107,5 @@ inline void drawOpaqueImage (juce::Graphics& g, const juce::Image& picture, cons
                 out[x].set (reinterpret_cast<const juce::PixelRGB*> (in)[x]);
         }
     }
-}
-
-/** Multiplies the pixels of an ARGB image inside area by factor (0 ... 1)
-    exactly as Image::multiplyAllAlphas does, and returns the bounds of the
-    pixels there that are not fully transparent afterwards. Pixels outside
-    the area are left alone: pass the bounds of all the ink there is. */
-inline juce::Rectangle<int> fadeAlphas (juce::Image& image, juce::Rectangle<int> area, float factor)
-{
-    jassert (image.getFormat() == juce::Image::ARGB);
-
-    area = area.getIntersection (image.getBounds());
-    if (area.isEmpty())
-        return {};
-
-    const juce::Image::BitmapData data (image, area.getX(), area.getY(), area.getWidth(), area.getHeight(), juce::Image::BitmapData::readWrite);
-    jassert (data.pixelStride == 4);
-
-    // PixelARGB::multiplyAlpha: the factor as an integer 1 ... 256 applied to
-    // the two pairs of 8-bit channels at once.
-    const auto m = (juce::uint32) ((int) (factor * 255.0f) + 1);
-    int left = data.width, right = -1, top = -1, bottom = -1;
-
-    for (int y = 0; y < data.height; ++y)
-    {
-        auto* line = reinterpret_cast<juce::uint32*> (data.getLinePointer (y));
-        int first = -1, last = -1;
-
-        for (int x = 0; x < data.width; ++x)
-        {
-            const juce::uint32 p = line[x];
-            if (p == 0)
-                continue; // most of a persistence image is empty: skip the write
-
-            const juce::uint32 faded = ((m * ((p >> 8) & 0x00ff00ffu)) & 0xff00ff00u) | (((m * (p & 0x00ff00ffu)) >> 8) & 0x00ff00ffu);
-            line[x] = faded;
-
-            if (faded != 0)
-            {
-                first = first < 0 ? x : first;
-                last = x;
-            }
-        }
-
-        if (first >= 0)
-        {
-            left = std::min (left, first);
-            right = std::max (right, last);
-            top = top < 0 ? y : top;
-            bottom = y;
-        }
-    }
-
-    if (top < 0)
-        return {};
-
-    return juce::Rectangle<int>::leftTopRightBottom (left, top, right + 1, bottom + 1) + area.getPosition();
 }
 } // namespace FastPaint
