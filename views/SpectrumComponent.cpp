@@ -1066,9 +1066,7 @@ void SpectrumComponent::drawHoveredKey (juce::Graphics& g, const SpectrumGeometr
 
     const juce::Rectangle<float> tag (SpectrumLayout::followBoxX (hoverX, -18.0f, 36.0f, geo.areaX, geo.areaW), s - 17.0f, 36.0f, 15.0f);
     fillRounded (g, tag, Theme::panel.withAlpha ((juce::uint8) 0xf2));
-    g.setColour (Theme::accent);
-    g.setFont (text.tag);
-    g.drawText (freqToNote (f), tag, juce::Justification::centred, false);
+    keyText.draw (g, freqToNote (f), text.tag, Theme::accent, tag, juce::Justification::centred);
 }
 
 void SpectrumComponent::drawReference (const SpectrumGeometry& geo)
@@ -1123,11 +1121,9 @@ void SpectrumComponent::drawReferenceLabel (juce::Graphics& g, const SpectrumGeo
         referenceLabel = "REF: " + labelName + "  " + labelOffset;
     }
 
-    g.setColour (Theme::accent2);
-    g.setFont (text.labelBold);
-    g.drawText (referenceLabel,
-                juce::Rectangle<float> (geo.areaX + 6.0f, 30.0f, std::max (0.0f, geo.areaW - 12.0f), std::min (14.0f, std::max (0.0f, geo.plotH - 8.0f))),
-                juce::Justification::topRight, false);
+    referenceText.draw (g, referenceLabel, text.labelBold, Theme::accent2,
+                        juce::Rectangle<float> (geo.areaX + 6.0f, 30.0f, std::max (0.0f, geo.areaW - 12.0f), std::min (14.0f, std::max (0.0f, geo.plotH - 8.0f))),
+                        juce::Justification::topRight);
 }
 
 void SpectrumComponent::drawHoverReadout (juce::Graphics& g, const SpectrumGeometry& geo)
@@ -1145,9 +1141,7 @@ void SpectrumComponent::drawHoverReadout (juce::Graphics& g, const SpectrumGeome
 
     const juce::Rectangle<float> box (SpectrumLayout::followBoxX (hoverX, 8.0f, 244.0f, geo.areaX, geo.areaW), 32.0f, 244.0f, 27.0f);
     fillRounded (g, box, Theme::panel.withAlpha ((juce::uint8) 0xeb));
-    g.setColour (Theme::text);
-    g.setFont (text.readout);
-    g.drawText (readout, box, juce::Justification::centred, false);
+    readoutText.draw (g, readout, text.readout, Theme::text, box, juce::Justification::centred);
 }
 
 void SpectrumComponent::drawPianoToggle (juce::Graphics& g)

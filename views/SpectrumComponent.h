@@ -10,6 +10,7 @@
 #include "ReferenceCurveEngine.h"
 #include "SpectrogramEngine.h"
 #include "SpectrumGeometry.h"
+#include "TextStamp.h"
 
 #include <array>
 #include <atomic>
@@ -173,6 +174,9 @@ private:
     TextStyles text;
     LayerCache background;
     LayerCache toggleLayer; // the piano strip's button
+
+    // The texts drawn over the plot, kept as they change only now and then.
+    TextStamp keyText, referenceText, readoutText;
     ColumnCanvas canvas;
     std::vector<float> column;
     ColumnLine line, fillLine;
