@@ -143,10 +143,35 @@ void GoniometerComponent::refresh()
 
     correlation += (correlationOf (left.data(), right.data(), numSamples) - correlation) * 0.2f;
 
-    if (mode == 2)
-        updatePolarBins();
+    const auto layout = layoutFor ((float) getWidth(), (float) getHeight());
+    trail.setSize (layout.imageWidth, layout.imageHeight);
+    imageW = layout.imageWidth;
+    imageH = layout.imageHeight;
 
-    repaint();
+    if (mode != lastMode)
+    {
+        trail.clear();
+        polarBins.fill (0.0f);
+        lastMode = mode;
+    }
+
+    // The trace changes where it held ink before this frame's fade and where it holds ink after the new dots;
+    // the rays of the polar level may reach anywhere in the plot.
+    auto trace = getLocalBounds();
+
+    if (mode == 2)
+    {
+        updatePolarBins();
+    }
+    else
+    {
+        const auto inkBefore = trail.getInkBounds();
+        drawDots();
+        trace = inkBefore.getUnion (trail.getInkBounds()).translated (trailX, trailY);
+    }
+
+    liveRepaint.look (*this, processor);
+    liveRepaint.repaint (*this, {trace, correlationRows (layout).getSmallestIntegerContainer()});
 }
 
 void GoniometerComponent::updatePolarBins()
@@ -217,26 +242,10 @@ void GoniometerComponent::paint (juce::Graphics& g)
                           drawCorrelationTrack (layer, layout);
                       });
 
-    trail.setSize (layout.imageWidth, layout.imageHeight);
-    imageW = layout.imageWidth;
-    imageH = layout.imageHeight;
-
-    if (mode != lastMode)
-    {
-        trail.clear();
-        polarBins.fill (0.0f);
-        lastMode = mode;
-    }
-
     if (mode == 2)
-    {
         drawPolarLevel (g, layout);
-    }
-    else
-    {
-        drawDots();
-        trail.drawAt (g, 8, 24);
-    }
+    else if (trail.getImage().getWidth() == layout.imageWidth && trail.getImage().getHeight() == layout.imageHeight)
+        trail.drawAt (g, trailX, trailY);
 
     drawCorrelationMeter (g, layout);
 }
@@ -356,12 +365,15 @@ void GoniometerComponent::drawDots()
 
 void GoniometerComponent::drawCorrelationMeter (juce::Graphics& g, const Layout& l)
 {
-    const float y = l.stripTop, k = l.stripHeight, yc = y + 0.5f * k;
-
-    // Everything lies in the strip's rows, or within the glow around its middle.
-    const auto rows = juce::Rectangle<float> (0.0f, y, (float) getWidth(), k).getUnion ({0.0f, yc - 7.0f, (float) getWidth(), 14.0f});
-    FastPaint::within (g, rows, [&] (juce::Graphics&)
+    FastPaint::within (g, correlationRows (l), [&] (juce::Graphics&)
                        { drawCorrelationStrip (g, l); });
+}
+
+juce::Rectangle<float> GoniometerComponent::correlationRows (const Layout& l) const
+{
+    // Everything of the meter lies in the strip's rows, or within the glow around its middle.
+    const float y = l.stripTop, k = l.stripHeight, yc = y + 0.5f * k;
+    return juce::Rectangle<float> (0.0f, y, (float) getWidth(), k).getUnion ({0.0f, yc - 7.0f, (float) getWidth(), 14.0f});
 }
 
 void GoniometerComponent::drawCorrelationStrip (juce::Graphics& g, const Layout& l)

@@ -3,6 +3,7 @@
 #include "../engine/PluginProcessor.h"
 #include "DotStamps.h"
 #include "LayerCache.h"
+#include "LiveRepaint.h"
 #include "TextStamp.h"
 #include "TrailImage.h"
 
@@ -18,12 +19,13 @@
     Three display modes ("gonioMode"): Lissajous (each sample a dot at side,
     mid), Polar Sample (each sample a dot at its stereo direction, at a distance
     given by its level) and Polar Level (180 direction bins drawn as rays).
-    The dot modes draw into an image that fades at every paint, which gives the
+    The dot modes draw into an image that fades at every frame, which gives the
     trace its persistence.
 
     refresh() runs once per display frame on the message thread: it copies the
     newest samples, narrows them to the focused band, eases the correlation,
-    updates the direction bins and repaints. The goniometer always shows the
+    draws the new dots or updates the direction bins, and repaints what
+    changed. The goniometer always shows the
     true left and right channels, whatever the monitoring channel mode.
 
     The view data is public so that the editor and tests can read what the
@@ -35,7 +37,7 @@ public:
     explicit GoniometerComponent (VarnelAudioProcessor&);
     ~GoniometerComponent() override;
 
-    /** The per-frame update; ends with repaint(). */
+    /** The per-frame update; ends with a repaint of what changed. */
     void refresh();
 
     void paint (juce::Graphics&) override;
@@ -74,7 +76,9 @@ public:
     std::vector<float> left, right;
     float gain = 1.0f;
     float correlation = 0.0f;
-    TrailImage trail; // the dots, fading at every paint
+    TrailImage trail;                             // the dots, fading at every frame
+    static constexpr int trailX = 8, trailY = 24; // where the trail lies in the view
+    LiveRepaint liveRepaint;
     int imageW = 0, imageH = 0;
     std::array<float, numBins> polarBins {};
     int mode = 0;
@@ -93,6 +97,7 @@ private:
     /** Fades the trail and draws this frame's dots into it. */
     void drawDots();
     void drawCorrelationMeter (juce::Graphics&, const Layout&);
+    juce::Rectangle<float> correlationRows (const Layout&) const;
     /** The moving parts of the correlation meter and its labels. */
     void drawCorrelationStrip (juce::Graphics&, const Layout&);
     /** The correlation meter's track, which does not move. */

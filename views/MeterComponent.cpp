@@ -424,7 +424,16 @@ void MeterComponent::refresh()
     loudnessRange = meter.loudnessRange.load();
     truePeakDb = gainToDb (meter.truePeakMax.load(), -100.0f);
 
-    repaint();
+    liveRepaint.look (*this, processor);
+    for (const double value : layerKey())
+        liveRepaint.with (value);
+
+    // The needles, the lamps, the readings and the bars in the middle column, and the loudness readout.
+    const auto layout = layoutFor ((float) getWidth(), (float) getHeight());
+    const auto middle = juce::Rectangle<float>::leftTopRightBottom (layout.middle.getX(), layout.top, layout.middle.getRight(), layout.barArea.getBottom());
+    const auto around = [] (bool shown, juce::Rectangle<float> r)
+    { return shown ? r.expanded (2.0f).getSmallestIntegerContainer() : juce::Rectangle<int>(); };
+    liveRepaint.repaint (*this, {around (layout.showVu, layout.vuDial), around (true, middle), around (layout.showLoudness, layout.loudness)});
 }
 
 void MeterComponent::measureStereo()

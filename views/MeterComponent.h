@@ -2,6 +2,7 @@
 
 #include "../engine/PluginProcessor.h"
 #include "LayerCache.h"
+#include "LiveRepaint.h"
 #include "TextStamp.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -159,6 +160,9 @@ public:
     float truePeakDb = -100.0f;
     float loudnessRange = 0.0f;
     bool useRamp = true;
+
+    /** What each frame repaints. */
+    LiveRepaint liveRepaint;
 
 private:
     void measureStereo();

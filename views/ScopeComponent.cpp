@@ -184,7 +184,7 @@ void ScopeComponent::refresh()
         if (!rolling)
             updateColours(); // the look may have changed
 
-        repaint();
+        repaintFrame();
         return;
     }
 
@@ -213,7 +213,21 @@ void ScopeComponent::refresh()
     if (!rolling)
         updateColours();
 
-    repaint();
+    repaintFrame();
+}
+
+void ScopeComponent::repaintFrame()
+{
+    liveRepaint.look (*this, processor).with (rolling ? 1.0 : 0.0);
+    liveRepaint.repaint (*this, {liveArea()});
+}
+
+juce::Rectangle<int> ScopeComponent::liveArea() const
+{
+    // The trace, the rolling picture and the peak history all lie in the plot; strokes reach a little past it.
+    const float plotWidth = std::max ((float) getWidth() - 16.0f, 0.0f);
+    const float plotHeight = std::max (std::max ((float) getHeight() - 16.0f, 0.0f) - 18.0f, 0.0f);
+    return juce::Rectangle<int> (6, 23, (int) plotWidth + 4, (int) plotHeight + 5).getIntersection (getLocalBounds());
 }
 
 void ScopeComponent::resetColumns (uint32_t writePos)

@@ -2,6 +2,7 @@
 
 #include "../engine/PluginProcessor.h"
 #include "FocusBands.h"
+#include "LiveRepaint.h"
 #include "PanelCache.h"
 #include "TraceCanvas.h"
 
@@ -37,6 +38,9 @@ public:
 
     /** The per-frame update; ends with repaint(). */
     void refresh();
+
+    /** The part of the view that moves with the signal from one frame to the next. */
+    juce::Rectangle<int> liveArea() const;
 
     void paint (juce::Graphics&) override;
 
@@ -98,6 +102,9 @@ public:
     bool peakHistory = false;
     bool frozen = false;
 
+    /** What each frame repaints. */
+    LiveRepaint liveRepaint;
+
 private:
     void updateTriggered (int channelMode, const FocusBands::Coefficients&);
 
@@ -123,6 +130,7 @@ private:
     /** Draws the panel, leaving out area where the device scale is whole
         (there what paint() draws next covers the area opaquely). */
     void panelAround (juce::Graphics&, juce::Rectangle<int> area);
+    void repaintFrame();
 
     const juce::String title {"Oscilloscope"};
     PanelCache panel;

@@ -220,7 +220,38 @@ void SpectrumComponent::refresh()
     else
         refreshSpectrum (channelMode);
 
-    repaint();
+    liveRepaint.look (*this, processor).with (minHz).with (maxHz).with (dbFloor).with (hoverX).with (viewMode).with (pianoDisabled ? 1.0 : 0.0).with (reference.loaded ? 1.0 : 0.0);
+    liveRepaint.repaint (*this, {liveArea()});
+}
+
+juce::Rectangle<int> SpectrumComponent::liveArea() const
+{
+    const auto geometry = SpectrumGeometry::make ((float) getWidth(), (float) getHeight(), minHz, maxHz, dbFloor);
+    const bool hovering = hoverX >= geometry.areaX && hoverX <= geometry.areaX + geometry.areaW;
+
+    if (hovering)
+        return getLocalBounds();
+
+    if (showsSpectrogram())
+        return {(int) SpectrumGeometry::plotX, (int) SpectrumGeometry::plotY, sgImageW, sgImageH};
+
+    auto area = plotArea (geometry);
+    if (reference.loaded)
+        area = area.getUnion (referenceLabelArea (geometry).getSmallestIntegerContainer());
+
+    return area;
+}
+
+juce::Rectangle<int> SpectrumComponent::plotArea (const SpectrumGeometry& geometry) const
+{
+    // The plot with a little room for strokes at its edges.
+    return juce::Rectangle<int> ((int) SpectrumGeometry::plotX - 2, (int) SpectrumGeometry::plotY - 2, (int) geometry.plotW + 4, (int) geometry.plotH + 4)
+        .getIntersection (getLocalBounds());
+}
+
+juce::Rectangle<float> SpectrumComponent::referenceLabelArea (const SpectrumGeometry& geo)
+{
+    return {geo.areaX + 6.0f, 30.0f, std::max (0.0f, geo.areaW - 12.0f), std::min (14.0f, std::max (0.0f, geo.plotH - 8.0f))};
 }
 
 bool SpectrumComponent::analyseLatest (int channelMode)
@@ -611,10 +642,9 @@ void SpectrumComponent::paint (juce::Graphics& g)
         return;
     }
 
-    // The plot, with a little room for strokes at its edges, is drawn a pixel column at a time over a kept
-    // picture of the panel and grids; the rest of the panel is copied from its own picture.
-    const auto plot = juce::Rectangle<int> ((int) SpectrumGeometry::plotX - 2, (int) SpectrumGeometry::plotY - 2, (int) geometry.plotW + 4, (int) geometry.plotH + 4)
-                          .getIntersection (getLocalBounds());
+    // The plot is drawn a pixel column at a time over a kept picture of the panel and grids; the rest of the
+    // panel is copied from its own picture.
+    const auto plot = plotArea (geometry);
     const auto drawBackground = [this, &geometry] (juce::Graphics& layer)
     {
         Theme::drawPanel (layer, getLocalBounds().toFloat(), "Spectrum");
@@ -1121,9 +1151,7 @@ void SpectrumComponent::drawReferenceLabel (juce::Graphics& g, const SpectrumGeo
         referenceLabel = "REF: " + labelName + "  " + labelOffset;
     }
 
-    referenceText.draw (g, referenceLabel, text.labelBold, Theme::accent2,
-                        juce::Rectangle<float> (geo.areaX + 6.0f, 30.0f, std::max (0.0f, geo.areaW - 12.0f), std::min (14.0f, std::max (0.0f, geo.plotH - 8.0f))),
-                        juce::Justification::topRight);
+    referenceText.draw (g, referenceLabel, text.labelBold, Theme::accent2, referenceLabelArea (geo), juce::Justification::topRight);
 }
 
 void SpectrumComponent::drawHoverReadout (juce::Graphics& g, const SpectrumGeometry& geo)

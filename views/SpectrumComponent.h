@@ -6,6 +6,7 @@
 
 #include "ColumnCanvas.h"
 #include "LayerCache.h"
+#include "LiveRepaint.h"
 #include "RealFft.h"
 #include "ReferenceCurveEngine.h"
 #include "SpectrogramEngine.h"
@@ -65,6 +66,9 @@ public:
     /** True when the view shows the spectrogram this frame. */
     bool showsSpectrogram() const noexcept;
 
+    /** The part of the view that moves with the signal from one frame to the next, as the settings stand. */
+    juce::Rectangle<int> liveArea() const;
+
     VarnelAudioProcessor& processor;
 
     int fftOrder = 13;
@@ -107,6 +111,9 @@ public:
 
     float minHz = 20.0f, maxHz = 20000.0f;
 
+    /** What each frame repaints. */
+    LiveRepaint liveRepaint;
+
 private:
     /** The parameters read every frame, looked up once. */
     struct Parameters
@@ -141,6 +148,8 @@ private:
     void drawHoveredKey (juce::Graphics&, const SpectrumGeometry&);
     void drawReference (const SpectrumGeometry&);
     void drawReferenceLabel (juce::Graphics&, const SpectrumGeometry&);
+    juce::Rectangle<int> plotArea (const SpectrumGeometry&) const;
+    static juce::Rectangle<float> referenceLabelArea (const SpectrumGeometry&);
     void drawHoverReadout (juce::Graphics&, const SpectrumGeometry&);
     void drawPianoToggle (juce::Graphics&);
 
