@@ -6,6 +6,40 @@
 #include <cmath>
 #include <limits>
 
+namespace
+{
+// std::floor and std::ceil to an int, for values well within its range: without SSE4.1 the library's
+// rounding costs more than the rest of a stroke's work per piece.
+int floorToInt (float v) noexcept
+{
+    const int i = (int) v;
+    return i - (v < (float) i ? 1 : 0);
+}
+
+int ceilToInt (float v) noexcept
+{
+    const int i = (int) v;
+    return i + (v > (float) i ? 1 : 0);
+}
+
+// Turns squared distances from a stroke's line into how much of each pixel it covers: whole within full,
+// nothing beyond outer and a ramp over a device pixel between. As selections by value, which the compiler
+// runs over several pixels at once; the ramp is held to 1 within full and 0 beyond outer, where alone it
+// could land a rounding error past them.
+void coverageOf (float* squaredDistances, int count, float half, float full, float outer, float scale) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const float d2 = squaredDistances[i];
+        float edge = (half - std::sqrt (d2)) * scale + 0.5f;
+        edge = edge > 1.0f ? 1.0f : edge;
+        edge = edge < 0.0f ? 0.0f : edge;
+        edge = d2 <= full * full ? 1.0f : edge;
+        squaredDistances[i] = d2 >= outer * outer ? 0.0f : edge;
+    }
+}
+} // namespace
+
 float ColumnLine::yAt (float x, size_t& point) const noexcept
 {
     while (point < xs.size() && xs[point] < x)
@@ -257,6 +291,7 @@ void ColumnCanvas::strokeWith (const ColumnLine& line, float thickness, Joints j
 
     const float half = thickness / 2.0f, pixel = 1.0f / scale;
     const float full = std::max (0.0f, half - 0.5f * pixel); // pixels nearer than this are covered whole
+    const float outer = half + 0.5f * pixel;                 // and pixels farther than this not at all
     const size_t end = line.size() - 1;
     size_t first = 0, last = 0, miterFirst = 0, miterLast = 0;
 
@@ -322,8 +357,8 @@ void ColumnCanvas::strokeWith (const ColumnLine& line, float thickness, Joints j
             }
         }
 
-        const int top = std::max (0, (int) std::floor ((low - (float) area.getY()) * scale));
-        const int bottom = std::min (height - 1, (int) std::ceil ((high - (float) area.getY()) * scale));
+        const int top = std::max (0, floorToInt ((low - (float) area.getY()) * scale));
+        const int bottom = std::min (height - 1, ceilToInt ((high - (float) area.getY()) * scale));
         if (top > bottom)
             continue;
 
@@ -331,8 +366,8 @@ void ColumnCanvas::strokeWith (const ColumnLine& line, float thickness, Joints j
         drawn[(size_t) c].add (top, bottom);
 
         // The squared distance from each pixel centre of the column to the nearest piece within reach. A piece
-        // reaches only the rows within half the thickness and a pixel of its ends' rows: farther ones lie
-        // outside the stroke's anti-aliased edge whatever the pieces nearer to them.
+        // reaches only the rows whose centres lie within the stroke's outer edge of its part near the column:
+        // farther ones lie outside the anti-aliased edge whatever the pieces nearer to them.
         auto* nearest = rowNearest.data() + top;
         const auto* centres = rowCentres.data();
         for (int r = top; r <= bottom; ++r)
@@ -351,8 +386,8 @@ void ColumnCanvas::strokeWith (const ColumnLine& line, float thickness, Joints j
                 y1 = line.yOnPiece (i, std::min (x1, line.x (i + 1)));
             }
 
-            const int from = std::max (top, (int) std::floor ((std::min (y0, y1) - half - pixel - (float) area.getY()) * scale - 0.5f));
-            const int to = std::min (bottom, (int) std::ceil ((std::max (y0, y1) + half + pixel - (float) area.getY()) * scale - 0.5f));
+            const int from = std::max (top, floorToInt ((std::min (y0, y1) - outer - (float) area.getY()) * scale - 0.5f));
+            const int to = std::min (bottom, ceilToInt ((std::max (y0, y1) + outer - (float) area.getY()) * scale - 0.5f));
 
             if (!(length > 0.0f))
                 continue; // a piece of no length is its points, which the pieces either side reach
@@ -372,13 +407,7 @@ void ColumnCanvas::strokeWith (const ColumnLine& line, float thickness, Joints j
         // How much of each pixel the stroke covers: whole near the line, anti-aliased over a device pixel at its
         // edge, and reaching out to a miter's point where one reaches into the pixel.
         auto* coverage = nearest;
-        const float outer = half + 0.5f * pixel; // beyond this a pixel is not covered at all
-        for (int r = top; r <= bottom; ++r)
-        {
-            const float d2 = nearest[r - top], edge = (half - std::sqrt (d2)) * scale + 0.5f;
-            coverage[r - top] = d2 <= full * full ? 1.0f : d2 >= outer * outer ? 0.0f
-                                                                               : edge;
-        }
+        coverageOf (coverage, bottom - top + 1, half, full, outer, scale);
 
         for (const auto* miter : columnMiters)
         {
@@ -386,8 +415,8 @@ void ColumnCanvas::strokeWith (const ColumnLine& line, float thickness, Joints j
             if (!(centreX >= m.getX() && centreX < m.getRight()))
                 continue;
 
-            const int from = std::max (top, (int) std::floor ((m.getY() - (float) area.getY()) * scale - 0.5f));
-            const int to = std::min (bottom, (int) std::ceil ((m.getBottom() - (float) area.getY()) * scale - 0.5f));
+            const int from = std::max (top, floorToInt ((m.getY() - (float) area.getY()) * scale - 0.5f));
+            const int to = std::min (bottom, ceilToInt ((m.getBottom() - (float) area.getY()) * scale - 0.5f));
             for (int r = from; r <= to; ++r)
                 if (centres[r] >= m.getY() && centres[r] < m.getBottom())
                     coverage[r - top] = std::max (coverage[r - top], 0.5f - miter->distanceOutside ({centreX, centres[r]}) * scale);

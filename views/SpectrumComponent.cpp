@@ -220,8 +220,7 @@ void SpectrumComponent::refresh()
     else
         refreshSpectrum (channelMode);
 
-    liveRepaint.look (*this, processor).with (minHz).with (maxHz).with (dbFloor).with (hoverX).with (viewMode).with (pianoDisabled ? 1.0 : 0.0).with (reference.loaded ? 1.0 : 0.0);
-    liveRepaint.repaint (*this, {liveArea()});
+    repaintFrame();
 }
 
 juce::Rectangle<int> SpectrumComponent::liveArea() const
@@ -240,6 +239,84 @@ juce::Rectangle<int> SpectrumComponent::liveArea() const
         area = area.getUnion (referenceLabelArea (geometry).getSmallestIntegerContainer());
 
     return area;
+}
+
+void SpectrumComponent::repaintFrame()
+{
+    liveRepaint.look (*this, processor).with (minHz).with (maxHz).with (dbFloor).with (hoverX).with (viewMode).with (pianoDisabled ? 1.0 : 0.0).with (reference.loaded ? 1.0 : 0.0);
+
+    const auto geometry = SpectrumGeometry::make ((float) getWidth(), (float) getHeight(), minHz, maxHz, dbFloor);
+    const bool hovering = hoverX >= geometry.areaX && hoverX <= geometry.areaX + geometry.areaW;
+    const bool curveAlone = !showsSpectrogram() && (int) params.specBands->load() < 1 && !reference.loaded && !hovering;
+
+    if (!curveAlone)
+    {
+        shownCurveRows.clear();
+        liveRepaint.repaint (*this, {liveArea()});
+        return;
+    }
+
+    // The curve, its fill and the history line change a pixel column only between where their lines ran in the
+    // last frame and where they run in this one: the plot is repainted in strips of columns, each over those rows.
+    const auto plot = plotArea (geometry);
+    const int strips = (plot.getWidth() + curveStripWidth - 1) / curveStripWidth;
+    curveRowsOf (geometry, strips);
+    std::array<juce::Rectangle<int>, LiveRepaint::maxAreas> areas {};
+    const bool lastKnown = shownCurveRows.size() == curveRows.size();
+
+    for (int i = 0; i < strips; ++i)
+    {
+        auto span = curveRows[(size_t) i];
+        if (lastKnown)
+            span = span.getUnionWith (shownCurveRows[(size_t) i]);
+
+        const int x = plot.getX() + i * curveStripWidth;
+        const auto strip = juce::Rectangle<int>::leftTopRightBottom (x, (int) std::floor (span.getStart()), std::min (x + curveStripWidth, plot.getRight()), (int) std::ceil (span.getEnd()));
+        auto& merged = areas[(size_t) i * areas.size() / (size_t) strips];
+        merged = merged.isEmpty() ? strip : merged.getUnion (strip);
+    }
+
+    shownCurveRows = curveRows; // into the storage it had, once it has held as many strips
+    liveRepaint.repaint (*this, {areas[0], areas[1], areas[2], areas[3], areas[4], areas[5], areas[6], areas[7]});
+}
+
+void SpectrumComponent::curveRowsOf (const SpectrumGeometry& geometry, int strips)
+{
+    const auto plot = plotArea (geometry);
+    auto& rows = curveRows;
+    rows.assign ((size_t) strips, juce::Range<float> (geometry.bottom, geometry.bottom));
+
+    // A line covers a strip over the rows of its points in the strip, and of its pieces reaching into it,
+    // widened by the stroke and its anti-aliased edge; the fill runs down from it to the plot's bottom corners.
+    const auto cover = [&] (const ColumnLine& points, float reach)
+    {
+        for (size_t k = 0; k < points.size(); ++k)
+        {
+            const float x = points.x (k), y = points.y (k);
+            const float x0 = k > 0 ? std::min (x, points.x (k - 1)) : x;
+            const int first = juce::jlimit (0, strips - 1, (int) std::floor ((x0 - reach - (float) plot.getX()) / (float) curveStripWidth));
+            const int last = juce::jlimit (0, strips - 1, (int) std::floor ((x + reach - (float) plot.getX()) / (float) curveStripWidth));
+            const float low = std::min (y, k > 0 ? points.y (k - 1) : y) - reach, high = std::max (y, k > 0 ? points.y (k - 1) : y) + reach;
+
+            for (int i = first; i <= last; ++i)
+                rows[(size_t) i] = rows[(size_t) i].getUnionWith ({low, high});
+        }
+    };
+
+    buildColumn (displayDb, geometry, column);
+    columnLine (line, column, geometry);
+    fillLine.clear();
+    fillLine.add (geometry.areaX, geometry.bottom);
+    fillLine.add (line);
+    fillLine.add (geometry.areaX + geometry.areaW, geometry.bottom);
+    cover (fillLine, 3.0f);
+
+    if (historyOn)
+    {
+        buildColumn (historyDb, geometry, column);
+        columnLine (line, column, geometry);
+        cover (line, 3.0f);
+    }
 }
 
 juce::Rectangle<int> SpectrumComponent::plotArea (const SpectrumGeometry& geometry) const

@@ -149,6 +149,15 @@ private:
     void drawReference (const SpectrumGeometry&);
     void drawReferenceLabel (juce::Graphics&, const SpectrumGeometry&);
     juce::Rectangle<int> plotArea (const SpectrumGeometry&) const;
+
+    /** Repaints what changed in this frame: with the curve alone in the plot, strips of it over the rows its lines
+        moved through, otherwise the live area. */
+    void repaintFrame();
+
+    /** Finds curveRows: the rows the curve, its fill's top and the history line reach in each strip of the plot. */
+    void curveRowsOf (const SpectrumGeometry&, int strips);
+    static constexpr int curveStripWidth = 24;
+    std::vector<juce::Range<float>> curveRows, shownCurveRows; // in this frame and in the last
     static juce::Rectangle<float> referenceLabelArea (const SpectrumGeometry&);
     void drawHoverReadout (juce::Graphics&, const SpectrumGeometry&);
     void drawPianoToggle (juce::Graphics&);
