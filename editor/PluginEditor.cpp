@@ -1,6 +1,7 @@
 #include "PluginEditor.h"
 
 #include "../engine/ThemePreference.h"
+#include "../views/ComponentPicture.h"
 #include "../style/Fonts.h"
 #include "EditorEnvironment.h"
 #include "EditorLayout.h"
@@ -210,7 +211,7 @@ VarnelAudioProcessorEditor::VarnelAudioProcessorEditor (VarnelAudioProcessor& p)
     // that a paint of the whole window draws none of them again. The views draw every frame anyway.
     for (auto* child : getChildren())
         if (!isView (*child))
-            child->setBufferedToImage (true);
+            child->setCachedComponentImage (new ComponentPicture (*child));
 
     if (facts().compactMode && processor.uiCompact.load() != 0)
         setCompact (true);

@@ -55,10 +55,11 @@ TEST (FastPaint, ClippedPathFillDrawsTheSamePixels)
     EXPECT_TRUE (identical (expected, actual));
 }
 
-TEST (FastPaint, OpaqueCopyDrawsTheSamePixelsAsTheRenderer)
+TEST (FastPaint, PictureCopiesDrawTheSamePixelsAsTheRenderer)
 {
-    // Opaque pictures in both formats, over a busy target, under clips of
-    // several rectangles, at whole and fractional offsets, unscaled and scaled.
+    // Opaque pictures in both formats, copied or blended, and a translucent
+    // one blended, over a busy target, under clips of several rectangles, at
+    // whole and fractional offsets, unscaled and scaled.
     std::mt19937 rng (5);
     std::uniform_int_distribution<int> channel (0, 255);
 
@@ -68,10 +69,23 @@ TEST (FastPaint, OpaqueCopyDrawsTheSamePixelsAsTheRenderer)
             for (int x = 0; x < image->getWidth(); ++x)
                 image->setPixelAt (x, y, juce::Colour ((juce::uint8) channel (rng), (juce::uint8) channel (rng), (juce::uint8) channel (rng)));
 
+    juce::Image glass (juce::Image::ARGB, 90, 70, true);
+    for (int y = 0; y < glass.getHeight(); ++y)
+        for (int x = 0; x < glass.getWidth(); ++x)
+            glass.setPixelAt (x, y, juce::Colour ((juce::uint8) channel (rng), (juce::uint8) channel (rng), (juce::uint8) channel (rng), (juce::uint8) (x * 3 % 256)));
+
+    using Draw = void (*) (juce::Graphics&, const juce::Image&, const juce::AffineTransform&);
+    const struct
+    {
+        const char* name;
+        const juce::Image* picture;
+        Draw draw;
+    } cases[] = {{"opaque ARGB copied", &argb, FastPaint::drawOpaqueImage}, {"RGB copied", &rgb, FastPaint::drawOpaqueImage}, {"opaque ARGB blended", &argb, FastPaint::drawImage}, {"RGB blended", &rgb, FastPaint::drawImage}, {"translucent ARGB blended", &glass, FastPaint::drawImage}};
+
     const juce::AffineTransform placements[] = {juce::AffineTransform::translation (20.0f, 30.0f), juce::AffineTransform::translation (-15.0f, 95.0f),
                                                 juce::AffineTransform::translation (20.5f, 30.0f), juce::AffineTransform::scale (1.5f).translated (4.0f, 4.0f)};
 
-    for (const auto* picture : {&argb, &rgb})
+    for (const auto& c : cases)
     {
         for (const auto& placement : placements)
         {
@@ -89,16 +103,15 @@ TEST (FastPaint, OpaqueCopyDrawsTheSamePixelsAsTheRenderer)
                     }
 
                     if (fast)
-                        FastPaint::drawOpaqueImage (g, *picture, placement);
+                        c.draw (g, *c.picture, placement);
                     else
-                        g.drawImageTransformed (*picture, placement);
+                        g.drawImageTransformed (*c.picture, placement);
 
                     return out;
                 };
 
                 EXPECT_TRUE (identical (draw (true), draw (false)))
-                    << (picture == &rgb ? "RGB" : "ARGB") << " at " << placement.getTranslationX() << ", " << placement.getTranslationY()
-                    << (excluding ? ", clipped" : "");
+                    << c.name << " at " << placement.getTranslationX() << ", " << placement.getTranslationY() << (excluding ? ", clipped" : "");
             }
         }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PixelBlend.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <cmath>
@@ -17,7 +19,9 @@
 
     drawOpaqueImage() is Graphics::drawImageTransformed for an opaque
     picture that lands on whole device pixels: it copies the rows straight
-    into the target, where the renderer would blend every pixel.
+    into the target, where the renderer would blend every pixel. drawImage()
+    blends any picture that lands so four pixels at a time, where the
+    renderer blends one by one.
 */
 namespace FastPaint
 {
@@ -53,24 +57,21 @@ struct SoftwareState : juce::LowLevelGraphicsSoftwareRenderer
 };
 
 /**
-    Graphics::drawImageTransformed (picture, transform) for a picture whose
-    pixels are all opaque (an RGB image, or an ARGB one with every alpha at
-    255), with the same pixels as a result. When g is JUCE's software
-    renderer drawing into an ARGB image, the transform takes the picture to
-    whole device pixels unscaled, the current colour is opaque and the clip
-    is a list of rectangles, the rows are copied into the target directly;
-    otherwise the renderer draws the picture.
+    Hands each row of picture that lands inside g's clip to writeRow (target
+    pixels, source pixel pointer, source pixel stride, width) when g is
+    JUCE's software renderer drawing into an ARGB image, the transform takes
+    the picture to whole device pixels unscaled, the current colour is opaque
+    and the clip is a list of rectangles. Returns false, having drawn
+    nothing, otherwise.
 */
-inline void drawOpaqueImage (juce::Graphics& g, const juce::Image& picture, const juce::AffineTransform& transform)
+template <typename WriteRow>
+bool writePlacedRows (juce::Graphics& g, const juce::Image& picture, const juce::AffineTransform& transform, WriteRow&& writeRow)
 {
     using RectangleClip = juce::RenderingHelpers::ClipRegions<juce::RenderingHelpers::SoftwareRendererSavedState>::RectangleListRegion;
 
     auto* state = SoftwareState::of (g.getInternalContext());
     if (state == nullptr || state->clip == nullptr || !picture.isValid())
-    {
-        g.drawImageTransformed (picture, transform);
-        return;
-    }
+        return false;
 
     const auto t = state->transform.getTransformWith (transform);
     const auto whole = [] (float v)
@@ -79,10 +80,7 @@ inline void drawOpaqueImage (juce::Graphics& g, const juce::Image& picture, cons
     const juce::Image::BitmapData source (picture, juce::Image::BitmapData::readOnly);
 
     if (clip == nullptr || state->image.getFormat() != juce::Image::ARGB || state->fillType.colour.getAlpha() != 255 || std::abs (t.mat00 - 1.0f) >= 0.002f || std::abs (t.mat11 - 1.0f) >= 0.002f || std::abs (t.mat01) >= 0.002f || std::abs (t.mat10) >= 0.002f || !whole (t.mat02) || !whole (t.mat12) || (source.pixelStride != 3 && source.pixelStride != 4))
-    {
-        g.drawImageTransformed (picture, transform);
-        return;
-    }
+        return false;
 
     const juce::Rectangle<int> placed ((int) std::round (t.mat02), (int) std::round (t.mat12), picture.getWidth(), picture.getHeight());
     const juce::Image::BitmapData target (state->image, juce::Image::BitmapData::readWrite);
@@ -93,19 +91,57 @@ inline void drawOpaqueImage (juce::Graphics& g, const juce::Image& picture, cons
         const auto area = r.getIntersection (placed).getIntersection ({target.width, target.height});
 
         for (int y = area.getY(); y < area.getBottom(); ++y)
-        {
-            auto* out = reinterpret_cast<juce::PixelARGB*> (target.getPixelPointer (area.getX(), y));
-            const auto* in = source.getPixelPointer (area.getX() - placed.getX(), y - placed.getY());
-
-            if (source.pixelStride == 4)
-            {
-                std::memcpy (out, in, (size_t) area.getWidth() * 4);
-                continue;
-            }
-
-            for (int x = 0; x < area.getWidth(); ++x)
-                out[x].set (reinterpret_cast<const juce::PixelRGB*> (in)[x]);
-        }
+            writeRow (reinterpret_cast<juce::PixelARGB*> (target.getPixelPointer (area.getX(), y)),
+                      source.getPixelPointer (area.getX() - placed.getX(), y - placed.getY()), source.pixelStride, area.getWidth());
     }
+
+    return true;
+}
+
+/** Copies a row of width pixels of stride 4 (ARGB) or 3 (RGB) bytes into the ARGB pixels at out. */
+inline void copyRow (juce::PixelARGB* out, const juce::uint8* in, int stride, int width) noexcept
+{
+    if (stride == 4)
+    {
+        std::memcpy (out, in, (size_t) width * 4);
+        return;
+    }
+
+    for (int x = 0; x < width; ++x)
+        out[x].set (reinterpret_cast<const juce::PixelRGB*> (in)[x]);
+}
+
+/**
+    Graphics::drawImageTransformed (picture, transform) for a picture whose
+    pixels are all opaque (an RGB image, or an ARGB one with every alpha at
+    255), with the same pixels as a result: where writePlacedRows can, the
+    rows are copied into the target directly; otherwise the renderer draws
+    the picture.
+*/
+inline void drawOpaqueImage (juce::Graphics& g, const juce::Image& picture, const juce::AffineTransform& transform)
+{
+    if (!writePlacedRows (g, picture, transform, copyRow))
+        g.drawImageTransformed (picture, transform);
+}
+
+/**
+    Graphics::drawImageTransformed (picture, transform) for any picture, with
+    the same pixels as a result: where writePlacedRows can, the rows of an
+    ARGB picture are blended into the target four pixels at a time
+    (PixelBlend) and those of an RGB one copied; otherwise the renderer draws
+    the picture.
+*/
+inline void drawImage (juce::Graphics& g, const juce::Image& picture, const juce::AffineTransform& transform)
+{
+    const auto blendRow = [] (juce::PixelARGB* out, const juce::uint8* in, int stride, int width)
+    {
+        if (stride == 4)
+            PixelBlend::blendLine (out, reinterpret_cast<const juce::PixelARGB*> (in), width);
+        else
+            copyRow (out, in, stride, width);
+    };
+
+    if (!writePlacedRows (g, picture, transform, blendRow))
+        g.drawImageTransformed (picture, transform);
 }
 } // namespace FastPaint

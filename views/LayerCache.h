@@ -118,7 +118,7 @@ public:
             if (piece.opaque)
                 FastPaint::drawOpaqueImage (g, source, placement);
             else
-                g.drawImageTransformed (source, placement);
+                FastPaint::drawImage (g, source, placement);
         };
 
         const auto device = whole ? image.getBounds() : (area.toFloat() * scale).getSmallestIntegerContainer();

@@ -1,6 +1,7 @@
 #include "MeterComponent.h"
 
 #include "ColorMap.h"
+#include "ComponentPicture.h"
 #include "FastPaint.h"
 #include "FocusBands.h"
 #include "RingReader.h"
@@ -134,7 +135,7 @@ MeterComponent::MeterComponent (VarnelAudioProcessor& p) :
     targetBox.setTooltip ("Loudness target - bars go red when louder than the platform ceiling.");
 
     targetAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (processor.apvts, "loudTarget", targetBox);
-    targetBox.setBufferedToImage (true); // the meter is drawn every frame, the box only when it changes
+    targetBox.setCachedComponentImage (new ComponentPicture (targetBox)); // the meter is drawn every frame, the box only when it changes
     addAndMakeVisible (targetBox);
 }
 
