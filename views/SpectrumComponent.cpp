@@ -170,6 +170,7 @@ void SpectrumComponent::rebuild (int order)
     fftData.assign ((size_t) (2 * fftSize), 0.0f);
     displayDb.assign ((size_t) numBins, minDb);
     historyDb.assign ((size_t) numBins, minDb);
+    linesStale = true;
 
     historyPrimed = false;
 }
@@ -220,6 +221,7 @@ void SpectrumComponent::refresh()
     else
         refreshSpectrum (channelMode);
 
+    linesStale = true;
     repaintFrame();
 }
 
@@ -303,19 +305,32 @@ void SpectrumComponent::curveRowsOf (const SpectrumGeometry& geometry, int strip
         }
     };
 
-    buildColumn (displayDb, geometry, column);
-    columnLine (line, column, geometry);
+    updateLines (geometry);
     fillLine.clear();
     fillLine.add (geometry.areaX, geometry.bottom);
-    fillLine.add (line);
+    fillLine.add (curveLine);
     fillLine.add (geometry.areaX + geometry.areaW, geometry.bottom);
     cover (fillLine, 3.0f);
+    cover (historyLine, 3.0f);
+}
+
+void SpectrumComponent::updateLines (const SpectrumGeometry& geometry)
+{
+    // Made once per frame and geometry: the repaint of a frame finds where they run before its paint draws them.
+    const LinesKey key {geometry.plotW, geometry.plotH, geometry.bottom, geometry.areaX, geometry.areaW, geometry.minHz, geometry.maxHz, geometry.dbFloor, tilt, historyOn ? 1.0f : 0.0f};
+    if (key == linesKey && !linesStale)
+        return;
+
+    linesKey = key;
+    linesStale = false;
+    buildColumn (displayDb, geometry, column);
+    columnLine (curveLine, column, geometry);
+    historyLine.clear();
 
     if (historyOn)
     {
         buildColumn (historyDb, geometry, column);
-        columnLine (line, column, geometry);
-        cover (line, 3.0f);
+        columnLine (historyLine, column, geometry);
     }
 }
 
@@ -932,8 +947,7 @@ void SpectrumComponent::drawGrid (juce::Graphics& g, const SpectrumGeometry& geo
 
 void SpectrumComponent::drawCurve (const SpectrumGeometry& geo, bool flat)
 {
-    buildColumn (displayDb, geo, column);
-    columnLine (line, column, geo);
+    updateLines (geo);
 
     // The colours change only with the look, the colour and the area.
     if (canvas.needsFill ({flat ? 1.0 : 2.0, (double) Theme::rampStyle, (double) Theme::flatColour.getARGB(), geo.areaX, geo.areaW, geo.bottom}))
@@ -971,12 +985,12 @@ void SpectrumComponent::drawCurve (const SpectrumGeometry& geo, bool flat)
                          { return columnInside[(size_t) c] && rowInside[(size_t) r] ? fillColours[(size_t) (flat ? r : c)] : juce::PixelARGB(); });
     }
 
-    if (!line.isEmpty())
+    if (!curveLine.isEmpty())
     {
         // The fill reaches down to the bottom corners of the curve area.
         fillLine.clear();
         fillLine.add (geo.areaX, geo.bottom);
-        fillLine.add (line);
+        fillLine.add (curveLine);
         fillLine.add (geo.areaX + geo.areaW, geo.bottom);
 
         size_t point = 0;
@@ -989,7 +1003,7 @@ void SpectrumComponent::drawCurve (const SpectrumGeometry& geo, bool flat)
     }
 
     canvas.composeFill();
-    canvas.stroke (line, 1.8f, ColumnCanvas::Joints::rounded, columnColours);
+    canvas.stroke (curveLine, 1.8f, ColumnCanvas::Joints::rounded, columnColours);
 }
 
 void SpectrumComponent::drawBars (const SpectrumGeometry& geo, int count, bool flat)
@@ -1085,10 +1099,8 @@ void SpectrumComponent::drawBars (const SpectrumGeometry& geo, int count, bool f
 
 void SpectrumComponent::drawHistory (const SpectrumGeometry& geo)
 {
-    buildColumn (historyDb, geo, column);
-    columnLine (line, column, geo);
-
-    canvas.stroke (line, 1.3f, ColumnCanvas::Joints::rounded, pixel (Theme::text.withAlpha ((juce::uint8) 0x80)));
+    updateLines (geo);
+    canvas.stroke (historyLine, 1.3f, ColumnCanvas::Joints::rounded, pixel (Theme::text.withAlpha ((juce::uint8) 0x80)));
 }
 
 void SpectrumComponent::drawPianoStrip (const SpectrumGeometry& geo)

@@ -157,6 +157,13 @@ private:
     /** Finds curveRows: the rows the curve, its fill's top and the history line reach in each strip of the plot. */
     void curveRowsOf (const SpectrumGeometry&, int strips);
     static constexpr int curveStripWidth = 24;
+
+    /** Makes curveLine and historyLine for this frame's data and a geometry, unless they are made already. */
+    void updateLines (const SpectrumGeometry&);
+    using LinesKey = std::array<float, 10>;
+    LinesKey linesKey {};
+    bool linesStale = true;                                    // the data has changed since they were made
+    ColumnLine curveLine, historyLine;                         // empty while the history is off
     std::vector<juce::Range<float>> curveRows, shownCurveRows; // in this frame and in the last
     static juce::Rectangle<float> referenceLabelArea (const SpectrumGeometry&);
     void drawHoverReadout (juce::Graphics&, const SpectrumGeometry&);
