@@ -429,12 +429,27 @@ void MeterComponent::refresh()
     for (const double value : layerKey())
         liveRepaint.with (value);
 
-    // The needles, the lamps, the readings and the bars in the middle column, and the loudness readout.
+    // The needles; the lamps, the readings and the bars in the middle column; the loudness rows and the two
+    // columns of loudness values.
     const auto layout = layoutFor ((float) getWidth(), (float) getHeight());
     const auto middle = juce::Rectangle<float>::leftTopRightBottom (layout.middle.getX(), layout.top, layout.middle.getRight(), layout.barArea.getBottom());
     const auto around = [] (bool shown, juce::Rectangle<float> r)
     { return shown ? r.expanded (2.0f).getSmallestIntegerContainer() : juce::Rectangle<int>(); };
-    liveRepaint.repaint (*this, {around (layout.showVu, layout.vuDial), around (true, middle), around (layout.showLoudness, layout.loudness)});
+
+    juce::Rectangle<float> rows, leftValues, rightValues;
+    if (layout.showLoudness)
+    {
+        const auto loudness = loudnessLayoutFor (layout);
+        rows = loudness.rows.front().getUnion (loudness.rows.back());
+        for (size_t i = 0; i < loudness.values.size(); ++i)
+        {
+            auto& column = i % 2 == 0 ? leftValues : rightValues;
+            column = column.isEmpty() ? loudness.values[i] : column.getUnion (loudness.values[i]);
+        }
+    }
+
+    liveRepaint.repaint (*this, {around (layout.showVu, layout.vuDial), around (true, middle), around (layout.showLoudness, rows),
+                                 around (layout.showLoudness, leftValues), around (layout.showLoudness, rightValues)});
 }
 
 void MeterComponent::measureStereo()
