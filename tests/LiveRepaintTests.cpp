@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -80,12 +81,12 @@ protected:
     }
 
     /** Frames, each painted, until the eased axes, the ballistics and the kept pictures have settled. */
-    void settle()
+    void settle (int scale = 1)
     {
         for (int i = 0; i < 60; ++i)
         {
             frame();
-            render();
+            render (scale);
         }
     }
 
@@ -95,11 +96,13 @@ protected:
         view.refresh();
     }
 
-    juce::Image render() const
+    /** The view as a window at a display scale shows it. */
+    juce::Image render (int scale = 1) const
     {
         auto& c = *view.component;
-        juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
+        juce::Image image (juce::Image::ARGB, c.getWidth() * scale, c.getHeight() * scale, true);
         juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale ((float) scale));
         c.paintEntireComponent (g, false);
         return image;
     }
@@ -115,28 +118,32 @@ protected:
 
 TEST_P (LiveRepaintTest, PixelsOutsideTheRepaintedAreaStayAsTheyWere)
 {
-    settle();
-
-    for (int i = 0; i < 8; ++i)
+    for (const int scale : {1, 2})
     {
-        const auto before = render();
-        frame();
-        const auto after = render();
-        const auto repainted = view.lastRepainted();
+        settle (scale);
 
-        if (GetParam().partial)
+        for (int i = 0; i < 8; ++i)
         {
-            EXPECT_FALSE (repainted.containsRectangle (view.component->getLocalBounds())) << "frame " << i;
+            const auto before = render (scale);
+            frame();
+            const auto after = render (scale);
+            const auto repainted = view.lastRepainted();
+
+            if (GetParam().partial)
+            {
+                EXPECT_FALSE (repainted.containsRectangle (view.component->getLocalBounds())) << "frame " << i;
+            }
+
+            const juce::Image::BitmapData was (before, juce::Image::BitmapData::readOnly), is (after, juce::Image::BitmapData::readOnly);
+            int stale = 0;
+            juce::Point<int> first;
+            for (int y = 0; y < is.height; ++y)
+                for (int x = 0; x < is.width; ++x)
+                    if (std::memcmp (was.getPixelPointer (x, y), is.getPixelPointer (x, y), 4) != 0 && !repainted.containsPoint ({x / scale, y / scale}) && stale++ == 0)
+                        first = {x, y};
+
+            ASSERT_EQ (stale, 0) << "scale " << scale << ", frame " << i << ": changed pixels outside the repainted area, the first at device pixel " << first.toString();
         }
-
-        int stale = 0;
-        juce::Point<int> first;
-        for (int y = 0; y < after.getHeight(); ++y)
-            for (int x = 0; x < after.getWidth(); ++x)
-                if (before.getPixelAt (x, y) != after.getPixelAt (x, y) && !repainted.containsPoint ({x, y}) && stale++ == 0)
-                    first = {x, y};
-
-        ASSERT_EQ (stale, 0) << "frame " << i << ": changed pixels outside the repainted area, the first at " << first.toString();
     }
 }
 
