@@ -1,6 +1,7 @@
 #include "ColumnCanvas.h"
 
 #include "LayerCache.h"
+#include "PixelBlend.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +37,17 @@ void coverageOf (float* squaredDistances, int count, float half, float full, flo
         edge = edge < 0.0f ? 0.0f : edge;
         edge = d2 <= full * full ? 1.0f : edge;
         squaredDistances[i] = d2 >= outer * outer ? 0.0f : edge;
+    }
+}
+
+// Turns coverages into the extra opacities PixelBlend takes: 256 (the colour whole) from 255 / 256 up, as
+// the renderer's anti-aliasing does, and 0 where nothing is covered.
+void levelsOf (const float* coverage, juce::uint16* levels, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const int level = (int) (coverage[i] * 256.0f);
+        levels[i] = (juce::uint16) (level >= 255 ? 256 : level);
     }
 }
 } // namespace
@@ -82,6 +94,7 @@ bool ColumnCanvas::start (juce::Graphics& g, juce::Rectangle<int> newArea, const
         shownTops.resize ((size_t) w);
         drawn.assign ((size_t) w, {});
         rowNearest.resize ((size_t) h);
+        rowLevels.resize ((size_t) h);
         rowCentres.resize ((size_t) h);
         for (int r = 0; r < h; ++r)
             rowCentres[(size_t) r] = rowTop (r) + 0.5f * (1.0f / scale);
@@ -233,15 +246,23 @@ void ColumnCanvas::stroke (const ColumnLine& line, float thickness, Joints joint
     strokeWith (line, thickness, joints, columnColours.data(), 1);
 }
 
-float ColumnCanvas::Miter::distanceOutside (juce::Point<float> p) const noexcept
+void ColumnCanvas::Miter::cover (float x, const float* ys, float* coverage, int count, float scale) const noexcept
 {
-    // The corners run clockwise on screen (y down), so the outside of each edge lies to its left.
-    float outside = -std::numeric_limits<float>::max();
-    for (size_t k = 0; k < corners.size(); ++k)
-        if (edgeLengths[k] > 0.0f)
-            outside = std::max (outside, (edges[k].y * (p.x - corners[k].x) - edges[k].x * (p.y - corners[k].y)) / edgeLengths[k]);
+    // Selections by value rather than branches, so that the compiler runs it over several rows at once.
+    for (int i = 0; i < count; ++i)
+    {
+        // The corners run clockwise on screen (y down), so the outside of each edge lies to its left.
+        float outside = -std::numeric_limits<float>::max();
+        for (size_t k = 0; k < corners.size(); ++k)
+        {
+            const float beyond = (edges[k].y * (x - corners[k].x) - edges[k].x * (ys[i] - corners[k].y)) / edgeLengths[k];
+            outside = edgeLengths[k] > 0.0f && outside < beyond ? beyond : outside;
+        }
 
-    return outside;
+        const float within = 0.5f - outside * scale;
+        const bool inside = ys[i] >= reach.getY() && ys[i] < reach.getBottom();
+        coverage[i] = inside && coverage[i] < within ? within : coverage[i];
+    }
 }
 
 void ColumnCanvas::findMiters (const ColumnLine& line, float thickness)
@@ -417,20 +438,12 @@ void ColumnCanvas::strokeWith (const ColumnLine& line, float thickness, Joints j
 
             const int from = std::max (top, floorToInt ((m.getY() - (float) area.getY()) * scale - 0.5f));
             const int to = std::min (bottom, ceilToInt ((m.getBottom() - (float) area.getY()) * scale - 0.5f));
-            for (int r = from; r <= to; ++r)
-                if (centres[r] >= m.getY() && centres[r] < m.getBottom())
-                    coverage[r - top] = std::max (coverage[r - top], 0.5f - miter->distanceOutside ({centreX, centres[r]}) * scale);
+            if (from <= to)
+                miter->cover (centreX, centres + from, coverage + (from - top), to - from + 1, scale);
         }
 
-        for (int r = top; r <= bottom; ++r)
-        {
-            const int level = std::min (255, (int) (coverage[r - top] * 256.0f));
-
-            if (level == 255)
-                at (c, r).blend (colour);
-            else if (level > 0)
-                at (c, r).blend (colour, (juce::uint32) level);
-        }
+        levelsOf (coverage, rowLevels.data(), bottom - top + 1);
+        PixelBlend::blendColumn (reinterpret_cast<juce::uint8*> (&at (c, top)), frameLineStride, colour, rowLevels.data(), bottom - top + 1);
     }
 }
 
