@@ -7,6 +7,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 // std::floor and std::ceil to an int, for values well within its range: without SSE4.1 the library's
@@ -37,6 +41,37 @@ void coverageOf (float* squaredDistances, int count, float half, float full, flo
         edge = edge < 0.0f ? 0.0f : edge;
         edge = d2 <= full * full ? 1.0f : edge;
         squaredDistances[i] = d2 >= outer * outer ? 0.0f : edge;
+    }
+}
+
+// Lowers the squared distances of the points (x, ys[i]) to theirs from the piece of a line from (ax, ay) by
+// (dx, dy), of squared length length (more than 0).
+void nearerToPiece (float* squaredDistances, const float* ys, int count, float x, float ax, float ay, float dx, float dy, float length) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    // Four points at a time. SSE's minimum and maximum select as the comparisons below do, NaNs and zeros' signs
+    // alike, where the compiler's own vectorising of those takes several masks.
+    const auto toX = _mm_set1_ps (x - ax), alongX = _mm_set1_ps ((x - ax) * dx);
+    const auto ay4 = _mm_set1_ps (ay), dx4 = _mm_set1_ps (dx), dy4 = _mm_set1_ps (dy), length4 = _mm_set1_ps (length);
+    for (; i + 4 <= count; i += 4)
+    {
+        const auto toY = _mm_sub_ps (_mm_loadu_ps (ys + i), ay4);
+        auto t = _mm_div_ps (_mm_add_ps (alongX, _mm_mul_ps (toY, dy4)), length4);
+        t = _mm_min_ps (_mm_set1_ps (1.0f), _mm_max_ps (_mm_setzero_ps(), t));
+        const auto ex = _mm_sub_ps (toX, _mm_mul_ps (t, dx4)), ey = _mm_sub_ps (toY, _mm_mul_ps (t, dy4));
+        const auto d2 = _mm_add_ps (_mm_mul_ps (ex, ex), _mm_mul_ps (ey, ey));
+        _mm_storeu_ps (squaredDistances + i, _mm_min_ps (d2, _mm_loadu_ps (squaredDistances + i)));
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        float t = ((x - ax) * dx + (ys[i] - ay) * dy) / length;
+        t = t < 0.0f ? 0.0f : t;
+        t = t > 1.0f ? 1.0f : t;
+        const float ex = x - ax - t * dx, ey = ys[i] - ay - t * dy;
+        const float d2 = ex * ex + ey * ey, n = squaredDistances[i];
+        squaredDistances[i] = d2 < n ? d2 : n;
     }
 }
 
@@ -413,16 +448,8 @@ void ColumnCanvas::strokeWith (const ColumnLine& line, float thickness, Joints j
             if (!(length > 0.0f))
                 continue; // a piece of no length is its points, which the pieces either side reach
 
-            // Selections by value rather than branches, so that the compiler runs it over several rows at once.
-            for (int r = from; r <= to; ++r)
-            {
-                float t = ((centreX - ax) * dx + (centres[r] - ay) * dy) / length;
-                t = t < 0.0f ? 0.0f : t;
-                t = t > 1.0f ? 1.0f : t;
-                const float ex = centreX - ax - t * dx, ey = centres[r] - ay - t * dy;
-                const float d2 = ex * ex + ey * ey, n = nearest[r - top];
-                nearest[r - top] = d2 < n ? d2 : n;
-            }
+            if (from <= to)
+                nearerToPiece (nearest + (from - top), centres + from, to - from + 1, centreX, ax, ay, dx, dy, length);
         }
 
         // How much of each pixel the stroke covers: whole near the line, anti-aliased over a device pixel at its
