@@ -1,10 +1,15 @@
 #include "ColumnCanvas.h"
 
 #include "LayerCache.h"
+#include "PixelBlend.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -36,6 +41,48 @@ void coverageOf (float* squaredDistances, int count, float half, float full, flo
         edge = edge < 0.0f ? 0.0f : edge;
         edge = d2 <= full * full ? 1.0f : edge;
         squaredDistances[i] = d2 >= outer * outer ? 0.0f : edge;
+    }
+}
+
+// Lowers the squared distances of the points (x, ys[i]) to theirs from the piece of a line from (ax, ay) by
+// (dx, dy), of squared length length (more than 0).
+void nearerToPiece (float* squaredDistances, const float* ys, int count, float x, float ax, float ay, float dx, float dy, float length) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    // Four points at a time. SSE's minimum and maximum select as the comparisons below do, NaNs and zeros' signs
+    // alike, where the compiler's own vectorising of those takes several masks.
+    const auto toX = _mm_set1_ps (x - ax), alongX = _mm_set1_ps ((x - ax) * dx);
+    const auto ay4 = _mm_set1_ps (ay), dx4 = _mm_set1_ps (dx), dy4 = _mm_set1_ps (dy), length4 = _mm_set1_ps (length);
+    for (; i + 4 <= count; i += 4)
+    {
+        const auto toY = _mm_sub_ps (_mm_loadu_ps (ys + i), ay4);
+        auto t = _mm_div_ps (_mm_add_ps (alongX, _mm_mul_ps (toY, dy4)), length4);
+        t = _mm_min_ps (_mm_set1_ps (1.0f), _mm_max_ps (_mm_setzero_ps(), t));
+        const auto ex = _mm_sub_ps (toX, _mm_mul_ps (t, dx4)), ey = _mm_sub_ps (toY, _mm_mul_ps (t, dy4));
+        const auto d2 = _mm_add_ps (_mm_mul_ps (ex, ex), _mm_mul_ps (ey, ey));
+        _mm_storeu_ps (squaredDistances + i, _mm_min_ps (d2, _mm_loadu_ps (squaredDistances + i)));
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        float t = ((x - ax) * dx + (ys[i] - ay) * dy) / length;
+        t = t < 0.0f ? 0.0f : t;
+        t = t > 1.0f ? 1.0f : t;
+        const float ex = x - ax - t * dx, ey = ys[i] - ay - t * dy;
+        const float d2 = ex * ex + ey * ey, n = squaredDistances[i];
+        squaredDistances[i] = d2 < n ? d2 : n;
+    }
+}
+
+// Turns coverages into the extra opacities PixelBlend takes: 256 (the colour whole) from 255 / 256 up, as
+// the renderer's anti-aliasing does, and 0 where nothing is covered.
+void levelsOf (const float* coverage, juce::uint16* levels, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const int level = (int) (coverage[i] * 256.0f);
+        levels[i] = (juce::uint16) (level >= 255 ? 256 : level);
     }
 }
 } // namespace
@@ -82,6 +129,7 @@ bool ColumnCanvas::start (juce::Graphics& g, juce::Rectangle<int> newArea, const
         shownTops.resize ((size_t) w);
         drawn.assign ((size_t) w, {});
         rowNearest.resize ((size_t) h);
+        rowLevels.resize ((size_t) h);
         rowCentres.resize ((size_t) h);
         for (int r = 0; r < h; ++r)
             rowCentres[(size_t) r] = rowTop (r) + 0.5f * (1.0f / scale);
@@ -233,15 +281,23 @@ void ColumnCanvas::stroke (const ColumnLine& line, float thickness, Joints joint
     strokeWith (line, thickness, joints, columnColours.data(), 1);
 }
 
-float ColumnCanvas::Miter::distanceOutside (juce::Point<float> p) const noexcept
+void ColumnCanvas::Miter::cover (float x, const float* ys, float* coverage, int count, float scale) const noexcept
 {
-    // The corners run clockwise on screen (y down), so the outside of each edge lies to its left.
-    float outside = -std::numeric_limits<float>::max();
-    for (size_t k = 0; k < corners.size(); ++k)
-        if (edgeLengths[k] > 0.0f)
-            outside = std::max (outside, (edges[k].y * (p.x - corners[k].x) - edges[k].x * (p.y - corners[k].y)) / edgeLengths[k]);
+    // Selections by value rather than branches, so that the compiler runs it over several rows at once.
+    for (int i = 0; i < count; ++i)
+    {
+        // The corners run clockwise on screen (y down), so the outside of each edge lies to its left.
+        float outside = -std::numeric_limits<float>::max();
+        for (size_t k = 0; k < corners.size(); ++k)
+        {
+            const float beyond = (edges[k].y * (x - corners[k].x) - edges[k].x * (ys[i] - corners[k].y)) / edgeLengths[k];
+            outside = edgeLengths[k] > 0.0f && outside < beyond ? beyond : outside;
+        }
 
-    return outside;
+        const float within = 0.5f - outside * scale;
+        const bool inside = ys[i] >= reach.getY() && ys[i] < reach.getBottom();
+        coverage[i] = inside && coverage[i] < within ? within : coverage[i];
+    }
 }
 
 void ColumnCanvas::findMiters (const ColumnLine& line, float thickness)
@@ -392,16 +448,8 @@ void ColumnCanvas::strokeWith (const ColumnLine& line, float thickness, Joints j
             if (!(length > 0.0f))
                 continue; // a piece of no length is its points, which the pieces either side reach
 
-            // Selections by value rather than branches, so that the compiler runs it over several rows at once.
-            for (int r = from; r <= to; ++r)
-            {
-                float t = ((centreX - ax) * dx + (centres[r] - ay) * dy) / length;
-                t = t < 0.0f ? 0.0f : t;
-                t = t > 1.0f ? 1.0f : t;
-                const float ex = centreX - ax - t * dx, ey = centres[r] - ay - t * dy;
-                const float d2 = ex * ex + ey * ey, n = nearest[r - top];
-                nearest[r - top] = d2 < n ? d2 : n;
-            }
+            if (from <= to)
+                nearerToPiece (nearest + (from - top), centres + from, to - from + 1, centreX, ax, ay, dx, dy, length);
         }
 
         // How much of each pixel the stroke covers: whole near the line, anti-aliased over a device pixel at its
@@ -417,20 +465,12 @@ void ColumnCanvas::strokeWith (const ColumnLine& line, float thickness, Joints j
 
             const int from = std::max (top, floorToInt ((m.getY() - (float) area.getY()) * scale - 0.5f));
             const int to = std::min (bottom, ceilToInt ((m.getBottom() - (float) area.getY()) * scale - 0.5f));
-            for (int r = from; r <= to; ++r)
-                if (centres[r] >= m.getY() && centres[r] < m.getBottom())
-                    coverage[r - top] = std::max (coverage[r - top], 0.5f - miter->distanceOutside ({centreX, centres[r]}) * scale);
+            if (from <= to)
+                miter->cover (centreX, centres + from, coverage + (from - top), to - from + 1, scale);
         }
 
-        for (int r = top; r <= bottom; ++r)
-        {
-            const int level = std::min (255, (int) (coverage[r - top] * 256.0f));
-
-            if (level == 255)
-                at (c, r).blend (colour);
-            else if (level > 0)
-                at (c, r).blend (colour, (juce::uint32) level);
-        }
+        levelsOf (coverage, rowLevels.data(), bottom - top + 1);
+        PixelBlend::blendColumn (reinterpret_cast<juce::uint8*> (&at (c, top)), frameLineStride, colour, rowLevels.data(), bottom - top + 1);
     }
 }
 

@@ -202,8 +202,9 @@ private:
         juce::Rectangle<float> bounds;
         juce::Rectangle<float> reach; // the pixel centres it may cover: the bounds widened by a device pixel
 
-        /** How far (x, y) lies outside the quadrilateral (negative inside). */
-        float distanceOutside (juce::Point<float> p) const noexcept;
+        /** Raises the coverage of the pixel centres (x, ys[i]) within reach to how far within the quadrilateral
+            they lie, over a device pixel at its edge. */
+        void cover (float x, const float* ys, float* coverage, int count, float scale) const noexcept;
     };
 
     /** Finds the miters of a line's joints, empty where the joint is blunt or straight. */
@@ -245,6 +246,7 @@ private:
     std::vector<float> fillTops, shownTops;
     std::vector<DrawnRows> drawn;
     std::vector<float> rowCentres, rowNearest; // the logical y of each device row's centre; a column's distances
+    std::vector<juce::uint16> rowLevels;       // and the extra opacities they blend its colour with
     std::vector<Miter> miters;                 // of each point of the line being stroked
     std::vector<const Miter*> columnMiters;    // those reaching into the column being stroked
 };

@@ -38,28 +38,43 @@ inline __m128i scaled (__m128i colour, __m128i extra) noexcept
     return _mm_srli_epi16 (_mm_mullo_epi16 (colour, extra), 8);
 }
 
+/** Four pixels of source, given as two widened pairs, blended onto the four pixels of under. */
+inline __m128i blendFour (__m128i under, __m128i low, __m128i high) noexcept
+{
+    const auto onto = [] (__m128i below, __m128i over)
+    {
+        const auto alpha = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (over, 0xff), 0xff);
+        return _mm_add_epi16 (over, _mm_srli_epi16 (_mm_mullo_epi16 (below, _mm_sub_epi16 (_mm_set1_epi16 (256), alpha)), 8));
+    };
+
+    return _mm_packus_epi16 (onto (widen (under, false), low), onto (widen (under, true), high));
+}
+
 /** Blends four pixels of source, given as two widened pairs, onto four pixels at target. */
 inline void blendFour (juce::PixelARGB* target, __m128i low, __m128i high) noexcept
 {
-    const auto onto = [] (__m128i under, __m128i over)
-    {
-        const auto alpha = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (over, 0xff), 0xff);
-        return _mm_add_epi16 (over, _mm_srli_epi16 (_mm_mullo_epi16 (under, _mm_sub_epi16 (_mm_set1_epi16 (256), alpha)), 8));
-    };
-
     __m128i under;
     std::memcpy (&under, target, sizeof (under)); // an unaligned load; pixels are packed structs
-    const auto blended = _mm_packus_epi16 (onto (widen (under, false), low), onto (widen (under, true), high));
+    const auto blended = blendFour (under, low, high);
     std::memcpy (static_cast<void*> (target), &blended, sizeof (blended));
 }
 
-/** Blends a colour widened by widenColour() onto four target pixels with the
-    extra opacities (0 ... 256) held in the low four 16-bit lanes of factors,
+/** A colour widened by widenColour() blended onto the four pixels of under with
+    the extra opacities (0 ... 256) held in the low four 16-bit lanes of factors,
     as PixelARGB::blend (colour, extra) does. */
-inline void blendColourFour (juce::PixelARGB* target, __m128i channels, __m128i factors) noexcept
+inline __m128i blendColourFour (__m128i under, __m128i channels, __m128i factors) noexcept
 {
     const auto pairs = _mm_unpacklo_epi16 (factors, factors);
-    blendFour (target, scaled (channels, _mm_unpacklo_epi32 (pairs, pairs)), scaled (channels, _mm_unpackhi_epi32 (pairs, pairs)));
+    return blendFour (under, scaled (channels, _mm_unpacklo_epi32 (pairs, pairs)), scaled (channels, _mm_unpackhi_epi32 (pairs, pairs)));
+}
+
+/** As blendColourFour (under, ...), onto four target pixels. */
+inline void blendColourFour (juce::PixelARGB* target, __m128i channels, __m128i factors) noexcept
+{
+    __m128i under;
+    std::memcpy (&under, target, sizeof (under));
+    const auto blended = blendColourFour (under, channels, factors);
+    std::memcpy (static_cast<void*> (target), &blended, sizeof (blended));
 }
 #endif
 
@@ -94,5 +109,36 @@ inline void blendLine (juce::PixelARGB* target, juce::PixelARGB colour, const ju
 #endif
     for (; i < n; ++i)
         target[i].blend (colour, extra[i]);
+}
+
+/** As blendLine with a colour, onto n pixels down a column of a picture whose
+    rows lie stride bytes apart: the first at target, each next one a row below. */
+inline void blendColumn (juce::uint8* target, int stride, juce::PixelARGB colour, const juce::uint16* extra, int n) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const auto channels = widenColour (colour);
+    for (; i + 4 <= n; i += 4)
+    {
+        // Four pixels a row apart gathered into one register, and put back.
+        auto* const p = target + i * stride;
+        const auto load = [stride, p] (int k)
+        {
+            int pixel;
+            std::memcpy (&pixel, p + k * stride, sizeof (pixel));
+            return _mm_cvtsi32_si128 (pixel);
+        };
+
+        const auto under = _mm_unpacklo_epi64 (_mm_unpacklo_epi32 (load (0), load (1)), _mm_unpacklo_epi32 (load (2), load (3)));
+        const auto blended = blendColourFour (under, channels, _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (extra + i)));
+
+        const int pixels[] = {_mm_cvtsi128_si32 (blended), _mm_cvtsi128_si32 (_mm_shuffle_epi32 (blended, 1)),
+                              _mm_cvtsi128_si32 (_mm_shuffle_epi32 (blended, 2)), _mm_cvtsi128_si32 (_mm_shuffle_epi32 (blended, 3))};
+        for (int k = 0; k < 4; ++k)
+            std::memcpy (p + k * stride, &pixels[k], sizeof (int));
+    }
+#endif
+    for (; i < n; ++i)
+        reinterpret_cast<juce::PixelARGB*> (target + i * stride)->blend (colour, extra[i]);
 }
 } // namespace PixelBlend
