@@ -156,7 +156,7 @@ juce::PixelARGB ScopeComponent::Palette::operator() (float lowLevel, float midLe
         {
             const float c = quietness();
             const float t = juce::jlimit (0.0f, 1.0f, (0.18f * lowLevel + 0.5f * midLevel + 0.85f * highLevel) / (lowLevel + midLevel + highLevel + 1e-9f));
-            const auto& raised = scope.saturatedRamp (ColorMap::frequencyRamp (t));
+            const auto& raised = scope.raisedRampColour (ColorMap::frequencyRamp (t));
             return withMultipliedBrightness (raised.hue, raised.saturation, raised.brightness, (1.0f - c) * 0.55f + 0.45f);
         }
 
@@ -171,7 +171,7 @@ juce::PixelARGB ScopeComponent::Palette::operator() (float lowLevel, float midLe
     }
 }
 
-const ScopeComponent::RaisedRampColour& ScopeComponent::saturatedRamp (juce::Colour rampColour) const
+const ScopeComponent::RaisedRampColour& ScopeComponent::raisedRampColour (juce::Colour rampColour) const
 {
     const auto argb = rampColour.getARGB();
     auto& kept = raisedRamp[(argb * 0x9e3779b1u) >> 24];

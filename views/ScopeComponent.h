@@ -125,7 +125,7 @@ private:
     };
 
     /** The ramp colour with its saturation raised, kept from earlier samples where it was met before. */
-    const RaisedRampColour& saturatedRamp (juce::Colour rampColour) const;
+    const RaisedRampColour& raisedRampColour (juce::Colour rampColour) const;
 
     void updateTriggered (int channelMode, const FocusBands::Coefficients&);
 
@@ -153,6 +153,7 @@ private:
     void panelAround (juce::Graphics&, juce::Rectangle<int> area);
     void repaintFrame();
 
+    /** Ramp colours met before, by the colour (what one becomes does not change), for raisedRampColour. */
     mutable std::array<RaisedRampColour, 256> raisedRamp {};
 
     const juce::String title {"Oscilloscope"};
