@@ -174,7 +174,8 @@ juce::PixelARGB ScopeComponent::Palette::operator() (float lowLevel, float midLe
 const ScopeComponent::RaisedRampColour& ScopeComponent::raisedRampColour (juce::Colour rampColour) const
 {
     const auto argb = rampColour.getARGB();
-    auto& kept = raisedRamp[(argb * 0x9e3779b1u) >> 24];
+    static_assert (std::tuple_size_v<decltype (raisedRamp)> == 1 << 10);
+    auto& kept = raisedRamp[(argb * 0x9e3779b1u) >> 22]; // the top 10 bits of a multiplicative hash
 
     if (kept.rampARGB != argb)
     {

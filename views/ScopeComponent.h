@@ -154,7 +154,7 @@ private:
     void repaintFrame();
 
     /** Ramp colours met before, by the colour (what one becomes does not change), for raisedRampColour. */
-    mutable std::array<RaisedRampColour, 256> raisedRamp {};
+    mutable std::array<RaisedRampColour, 1024> raisedRamp {};
 
     const juce::String title {"Oscilloscope"};
     PanelCache panel;
