@@ -62,9 +62,9 @@ struct ScopeRig
 };
 
 /** One display frame of data work: 800 new samples, then refresh(). */
-void refreshFrames (benchmark::State& state, float scopeMs, float zoom)
+void refreshFrames (benchmark::State& state, float scopeMs, float zoom, int colourMode = 1)
 {
-    ScopeRig rig (scopeMs, zoom, false);
+    ScopeRig rig (scopeMs, zoom, false, colourMode);
 
     for (auto _ : state)
     {
@@ -76,7 +76,7 @@ void refreshFrames (benchmark::State& state, float scopeMs, float zoom)
 
 void BM_ScopeRefreshTriggered (benchmark::State& state)
 {
-    refreshFrames (state, 50.0f, 1.0f); // 2400 samples: triggered at 1200 px
+    refreshFrames (state, 50.0f, 1.0f, (int) state.range (0)); // 2400 samples: triggered at 1200 px
 }
 
 void BM_ScopeRefreshRolling (benchmark::State& state)
@@ -135,7 +135,7 @@ void BM_ScopePaintRolling (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (BM_ScopeRefreshTriggered)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ScopeRefreshTriggered)->ArgName ("colourMode")->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ScopeRefreshRolling)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ScopeRefreshRollingCatchUp)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ScopePaintTriggered)->ArgsProduct ({{0, 1, 2, 3}, {1, 2}})->ArgNames ({"colourMode", "scale"})->Unit (benchmark::kMicrosecond);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -413,6 +414,67 @@ TEST_F (Scope, BandColourFixedPoints)
     // Spectral on the RGB ramp: loud lows sit at t = 0.18, hue 56.4 degrees, full saturation.
     Theme::rampStyle = 0;
     EXPECT_TRUE (sameColour (scope->bandColour (1e6f, 0.0f, 0.0f), juce::Colour (255, 240, 0), 1));
+}
+
+TEST_F (Scope, BandColoursOfEveryLookMatchTheirFormulasOverASweepOfLevels)
+{
+    const auto savedFlat = Theme::flatColour;
+    const auto savedRamp = Theme::rampStyle;
+    Theme::flatColour = juce::Colour (0x80c83c5a);
+
+    const auto p = [] (float v)
+    { return std::pow (std::max (v, 0.0f), 0.6f); };
+    const auto byte = [] (float v)
+    { return (juce::uint8) juce::jlimit (0.0, 255.0, std::nearbyint (255.0 * (double) v)); };
+
+    // Each mode's colour written out directly with JUCE's colour functions.
+    const auto expected = [&] (int mode, int map, float k, float l, float m, float h)
+    {
+        const float c = std::exp (-k * p (std::max ({l, m, h})));
+
+        switch (mode)
+        {
+            case 0: return Theme::flatColour.withAlpha ((juce::uint8) 255).withMultipliedBrightness ((1.0f - c) * 0.75f + 0.25f);
+            case 2: return ColorMap::spectro (1.0f - c, map);
+            case 3:
+            {
+                const float t = juce::jlimit (0.0f, 1.0f, (0.18f * l + 0.5f * m + 0.85f * h) / (l + m + h + 1e-9f));
+                return ColorMap::frequencyRamp (t).withMultipliedSaturation (1.4f).withMultipliedBrightness ((1.0f - c) * 0.55f + 0.45f);
+            }
+            default:
+                return juce::Colour (byte (1.0f - std::exp (-(k * p (l) + 0.196f * k * p (h)))),
+                                     byte (1.0f - std::exp (-(0.196f * k * p (h) + k * p (m)))),
+                                     byte (1.0f - std::exp (-k * p (h))));
+        }
+    };
+
+    struct Look
+    {
+        int mode, map, rampStyle;
+        float brightness;
+    };
+
+    const Look looks[] = {{1, 0, 0, 1.0f}, {1, 0, 0, 3.7f}, {0, 0, 0, 1.0f}, {0, 0, 0, 0.3f}, {2, 1, 0, 1.0f}, {2, 0, 3, 2.0f}, {3, 0, 0, 1.0f}, {3, 0, 1, 2.5f}, {3, 0, 2, 1.0f}, {3, 0, 3, 0.6f}};
+
+    for (const auto& look : looks)
+    {
+        scope->colourMode = look.mode;
+        scope->colourMap = look.map;
+        scope->brightness = look.brightness;
+        Theme::rampStyle = look.rampStyle;
+        int differing = 0;
+
+        // Levels from silence to well past full scale, spaced unevenly so that most of each mode's colours are met.
+        for (float l = 0.0f; l < 3.0f; l = l * 1.21f + 0.0037f)
+            for (float m = 0.0f; m < 3.0f; m = m * 1.17f + 0.0051f)
+                for (float h = 0.0f; h < 3.0f; h = h * 1.13f + 0.0043f)
+                    differing += scope->bandColour (l, m, h) != expected (look.mode, look.map, look.brightness, l, m, h) ? 1 : 0;
+
+        EXPECT_EQ (differing, 0) << "mode " << look.mode << ", ramp " << look.rampStyle << ", brightness " << look.brightness;
+    }
+
+    Theme::flatColour = savedFlat;
+    Theme::rampStyle = savedRamp;
 }
 
 TEST_F (Scope, NonFiniteInputLeavesTheViewDataFiniteOnceAudioIsFiniteAgain)

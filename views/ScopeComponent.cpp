@@ -24,7 +24,8 @@ float finiteOrZero (float x) noexcept
 
 uint8_t channelByte (float value) noexcept
 {
-    return (uint8_t) juce::jlimit (0.0, 255.0, roundHalfEven (255.0 * (double) value));
+    // Rounds in the default mode, to nearest with halves to even.
+    return (uint8_t) std::lrint (juce::jlimit (0.0, 255.0, 255.0 * (double) value));
 }
 
 /** One envelope step: fast attack, release slowed by the anti-flicker amount. */
@@ -119,9 +120,16 @@ float ScopeComponent::rowCoverage (float yHi, float yLo, int r) noexcept
 }
 
 //==============================================================================
-juce::Colour ScopeComponent::bandColour (float lowLevel, float midLevel, float highLevel) const
+ScopeComponent::Palette::Palette (const ScopeComponent& s) :
+    scope (s)
 {
-    const float k = brightness;
+    if (scope.colourMode == 0)
+        Theme::flatColour.withAlpha ((juce::uint8) 255).getHSB (flatHue, flatSaturation, flatBrightness);
+}
+
+juce::PixelARGB ScopeComponent::Palette::operator() (float lowLevel, float midLevel, float highLevel) const
+{
+    const float k = scope.brightness;
     const auto p = [] (float v)
     { return std::pow (std::max (v, 0.0f), 0.6f); };
 
@@ -129,22 +137,27 @@ juce::Colour ScopeComponent::bandColour (float lowLevel, float midLevel, float h
     const auto quietness = [&]
     { return std::exp (-k * p (loudest)); };
 
-    switch (colourMode)
+    // The brightness multiplied as Colour::withMultipliedBrightness does, from the colour's hue, saturation and brightness.
+    const auto withMultipliedBrightness = [] (float hue, float saturation, float brightness, float amount)
+    { return juce::Colour (hue, saturation, std::min (1.0f, brightness * amount), (juce::uint8) 255).getPixelARGB(); };
+
+    switch (scope.colourMode)
     {
         case 0:
         {
             const float c = quietness();
-            return Theme::flatColour.withAlpha ((juce::uint8) 255).withMultipliedBrightness ((1.0f - c) * 0.75f + 0.25f);
+            return withMultipliedBrightness (flatHue, flatSaturation, flatBrightness, (1.0f - c) * 0.75f + 0.25f);
         }
 
         case 2:
-            return ColorMap::spectro (1.0f - quietness(), colourMap);
+            return ColorMap::spectro (1.0f - quietness(), scope.colourMap).getPixelARGB();
 
         case 3:
         {
             const float c = quietness();
             const float t = juce::jlimit (0.0f, 1.0f, (0.18f * lowLevel + 0.5f * midLevel + 0.85f * highLevel) / (lowLevel + midLevel + highLevel + 1e-9f));
-            return ColorMap::frequencyRamp (t).withMultipliedSaturation (1.4f).withMultipliedBrightness ((1.0f - c) * 0.55f + 0.45f);
+            const auto& raised = scope.raisedRampColour (ColorMap::frequencyRamp (t));
+            return withMultipliedBrightness (raised.hue, raised.saturation, raised.brightness, (1.0f - c) * 0.55f + 0.45f);
         }
 
         default:
@@ -153,9 +166,29 @@ juce::Colour ScopeComponent::bandColour (float lowLevel, float midLevel, float h
             const float red = 1.0f - std::exp (-(k * pLow + 0.196f * k * pHigh));
             const float green = 1.0f - std::exp (-(0.196f * k * pHigh + k * pMid));
             const float blue = 1.0f - std::exp (-k * pHigh);
-            return juce::Colour (channelByte (red), channelByte (green), channelByte (blue));
+            return juce::PixelARGB (255, channelByte (red), channelByte (green), channelByte (blue));
         }
     }
+}
+
+const ScopeComponent::RaisedRampColour& ScopeComponent::raisedRampColour (juce::Colour rampColour) const
+{
+    const auto argb = rampColour.getARGB();
+    static_assert (std::tuple_size_v<decltype (raisedRamp)> == 1 << 10);
+    auto& kept = raisedRamp[(argb * 0x9e3779b1u) >> 22]; // the top 10 bits of a multiplicative hash
+
+    if (kept.rampARGB != argb)
+    {
+        kept.rampARGB = argb;
+        rampColour.withMultipliedSaturation (1.4f).getHSB (kept.hue, kept.saturation, kept.brightness);
+    }
+
+    return kept;
+}
+
+juce::Colour ScopeComponent::bandColour (float lowLevel, float midLevel, float highLevel) const
+{
+    return juce::Colour (Palette (*this) (lowLevel, midLevel, highLevel));
 }
 
 //==============================================================================
@@ -279,8 +312,10 @@ void ScopeComponent::updateColours()
     if ((int) colours.size() < n)
         colours.resize ((size_t) n);
 
+    const Palette palette (*this);
+
     for (int i = 0; i < n; ++i)
-        colours[(size_t) i] = bandColour (std::abs (low[(size_t) i]), std::abs (mid[(size_t) i]), std::abs (high[(size_t) i])).getPixelARGB();
+        colours[(size_t) i] = palette (std::abs (low[(size_t) i]), std::abs (mid[(size_t) i]), std::abs (high[(size_t) i]));
 }
 
 void ScopeComponent::updateRolling (int channelMode, uint32_t writePos, const FocusBands::Coefficients& coefficients)

@@ -8,6 +8,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -106,6 +107,26 @@ public:
     LiveRepaint liveRepaint;
 
 private:
+    /** The look's colours of band levels, with what they all share worked out once. */
+    struct Palette
+    {
+        explicit Palette (const ScopeComponent&);
+        juce::PixelARGB operator() (float low, float mid, float high) const;
+
+        const ScopeComponent& scope;
+        float flatHue = 0.0f, flatSaturation = 0.0f, flatBrightness = 0.0f;
+    };
+
+    /** A ramp colour with its saturation raised for the Spectral mode, as hue, saturation and brightness. */
+    struct RaisedRampColour
+    {
+        juce::uint32 rampARGB = 0; // of the ramp colour; 0 while none is kept (ramp colours are opaque)
+        float hue = 0.0f, saturation = 0.0f, brightness = 0.0f;
+    };
+
+    /** The ramp colour with its saturation raised, kept from earlier samples where it was met before. */
+    const RaisedRampColour& raisedRampColour (juce::Colour rampColour) const;
+
     void updateTriggered (int channelMode, const FocusBands::Coefficients&);
 
     /** Colours the triggered window's samples from their band levels in the current look. */
@@ -131,6 +152,9 @@ private:
         (there what paint() draws next covers the area opaquely). */
     void panelAround (juce::Graphics&, juce::Rectangle<int> area);
     void repaintFrame();
+
+    /** Ramp colours met before, by the colour (what one becomes does not change), for raisedRampColour. */
+    mutable std::array<RaisedRampColour, 1024> raisedRamp {};
 
     const juce::String title {"Oscilloscope"};
     PanelCache panel;

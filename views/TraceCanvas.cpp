@@ -8,6 +8,24 @@
 #include <cstring>
 #include <limits>
 
+namespace
+{
+/**
+    Blends an opaque colour over a pixel by level (0 ... 255) as PixelARGB::blend (colour, level) does. With the
+    colour opaque, a component's share of it and what the pixel keeps add up to at most 255, so the clamp that blend
+    applies never changes anything and is left out.
+*/
+void blendOpaque (juce::PixelARGB& pixel, juce::PixelARGB colour, juce::uint32 level) noexcept
+{
+    auto rb = juce::maskPixelComponents (level * colour.getEvenBytes());
+    auto ag = juce::maskPixelComponents (level * colour.getOddBytes());
+    const auto kept = 0x100 - (ag >> 16);
+    rb += juce::maskPixelComponents (pixel.getEvenBytes() * kept);
+    ag += juce::maskPixelComponents (pixel.getOddBytes() * kept);
+    reinterpret_cast<juce::uint32&> (pixel) = rb | (ag << 8);
+}
+} // namespace
+
 bool TraceCanvas::start (juce::Graphics& g, juce::Rectangle<int> bounds, const Key& key)
 {
     const float newScale = LayerCache::wholePixelScale (g).value_or (g.getInternalContext().getPhysicalPixelScaleFactor());
@@ -103,6 +121,8 @@ void TraceCanvas::drawSegment (juce::Point<float> from, juce::Point<float> to, f
         int* changes = rowChanges.data();
         int firstRow = height, endRow = 0;
 
+        // Unrolled, so that the points' offsets across the column are constants.
+#pragma GCC unroll 4
         for (int k = 0; k < samples; ++k)
         {
             const float dx = (float) x + ((float) k + 0.5f) / (float) samples - a.x;
@@ -117,20 +137,15 @@ void TraceCanvas::drawSegment (juce::Point<float> from, juce::Point<float> to, f
             const auto share = [] (float rows)
             { return (int) (rows * 256.0f + 0.5f); };
 
-            if (first == last)
-            {
-                const int covered = share (u - t);
-                changes[first] += covered;
-                changes[first + 1] -= covered;
-            }
-            else
-            {
-                const int upper = share ((float) (first + 1) - t), lower = share (u - (float) last);
-                changes[first] += upper;
-                changes[first + 1] += 256 - upper;
-                changes[last] += lower - 256;
-                changes[last + 1] -= lower;
-            }
+            // Within one row the span covers its length; else a share of its first and last rows and all between.
+            // Noted the same way for both, as the changes at the first and the last row and the rows below them.
+            const bool oneRow = first == last;
+            const int upper = oneRow ? share (u - t) : share ((float) (first + 1) - t);
+            const int lower = oneRow ? 0 : share (u - (float) last);
+            changes[first] += upper;
+            changes[first + 1] += oneRow ? -upper : 256 - upper;
+            changes[last] += oneRow ? 0 : lower - 256;
+            changes[last + 1] -= lower;
 
             firstRow = std::min (firstRow, first);
             endRow = std::max (endRow, last + 1);
@@ -155,7 +170,7 @@ void TraceCanvas::drawSegment (juce::Point<float> from, juce::Point<float> to, f
             if (level >= 255)
                 pixel->set (colour);
             else if (level > 0)
-                pixel->blend (colour, (juce::uint32) level);
+                blendOpaque (*pixel, colour, (juce::uint32) level);
         }
 
         changes[endRow] = changes[height] = changes[height + 1] = 0;
