@@ -50,8 +50,9 @@ struct WindowRig
         if (heaviest)
             hoverX = 0.5f * (float) editor->spectrum.getWidth();
 
-        // Past the first theme fade, into the steady state.
-        for (int i = 0; i < 12; ++i)
+        // Past the first theme fade and the spectrum's axes easing onto their range (about 30 frames), into the
+        // steady state: a short run, such as a display scale of 2 gets, would otherwise time the transient.
+        for (int i = 0; i < 60; ++i)
             frame();
     }
 
