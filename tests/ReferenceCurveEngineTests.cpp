@@ -434,21 +434,26 @@ TEST (ReferenceCurve, AHeaderClaimingMoreAudioThanTheFileHoldsGivesTheFilesOwnAu
     {
         juce::AudioFormat* format;
         const char* name;
+        int bits;
         std::function<void (const juce::File&)> claimMore;
     };
 
+    // The data chunk claims about 4 GB.
+    const auto claimMoreWav = [] (const juce::File& file)
+    {
+        juce::MemoryBlock data;
+        ASSERT_TRUE (file.loadFileAsData (data));
+        const auto dataChunk = std::string_view (static_cast<const char*> (data.getData()), data.getSize()).find ("data");
+        ASSERT_NE (dataChunk, std::string_view::npos);
+        patch (file, dataChunk + 4, {0xf0, 0xff, 0xff, 0xff});
+    };
+
     const Case cases[] = {
-        // The data chunk claims about 4 GB.
-        {&wav, "claims-more.wav", [] (const juce::File& file)
-         {
-             juce::MemoryBlock data;
-             ASSERT_TRUE (file.loadFileAsData (data));
-             const auto dataChunk = std::string_view (static_cast<const char*> (data.getData()), data.getSize()).find ("data");
-             ASSERT_NE (dataChunk, std::string_view::npos);
-             patch (file, dataChunk + 4, {0xf0, 0xff, 0xff, 0xff});
-         }},
+        {&wav, "claims-more.wav", 16, claimMoreWav},
+        // 8-bit samples are unsigned: the reader fills what the file lacks at full scale, not with silence.
+        {&wav, "claims-more-8-bit.wav", 8, claimMoreWav},
         // The stream info claims 2^36 - 1 samples (after the 4-bit sample size - 1, 15).
-        {&flac, "claims-more.flac", [] (const juce::File& file)
+        {&flac, "claims-more.flac", 16, [] (const juce::File& file)
          {
              patch (file, 21, {0xff, 0xff, 0xff, 0xff, 0xff});
          }},
@@ -457,12 +462,12 @@ TEST (ReferenceCurve, AHeaderClaimingMoreAudioThanTheFileHoldsGivesTheFilesOwnAu
     for (const auto& c : cases)
     {
         const auto honest = temp.file (juce::String ("honest-") + c.name);
-        writeAudio (*c.format, honest, 48000.0, {samples, samples}, 16);
+        writeAudio (*c.format, honest, 48000.0, {samples, samples}, c.bits);
         ReferenceCurveEngine expected;
         ASSERT_TRUE (expected.loadFile (honest));
 
         const auto lying = temp.file (c.name);
-        writeAudio (*c.format, lying, 48000.0, {samples, samples}, 16);
+        writeAudio (*c.format, lying, 48000.0, {samples, samples}, c.bits);
         c.claimMore (lying);
         std::unique_ptr<juce::AudioFormatReader> reader (c.format->createReaderFor (lying.createInputStream().release(), true));
         ASSERT_NE (reader, nullptr);

@@ -193,13 +193,15 @@ bool ReferenceCurveEngine::isPadding (const juce::AudioBuffer<float>& block, Wat
     if (source == nullptr)
         return false;
 
-    // A reader that has run out of file fills the rest of the claimed length
-    // with silence, so a block it could not fill ends in silence. A decoder
-    // that holds the rest of the file and has given up on it (a damaged
-    // stream) pads without asking for more: once it holds the rest, a block
-    // of silence throughout is padding too.
+    // A reader that has run out of file fills the rest of the claimed length:
+    // one that asks for exactly what it decodes has filled the end of this
+    // block (with silence, or for unsigned 8-bit samples at full scale); one
+    // that reads ahead fills with silence, so a block it could not fill ends
+    // in silence. A decoder that holds the rest of the file and has given up
+    // on it (a damaged stream) pads without asking for more: once it holds
+    // the rest, a block of silence throughout is padding too.
     if (source->ranOut())
-        return isSilent (block, block.getNumSamples() - 1);
+        return source->readerAsksExactly() || isSilent (block, block.getNumSamples() - 1);
 
     return source->decoderHoldsTheRest() && isSilent (block, 0);
 }

@@ -25,6 +25,9 @@ public:
     /** True once the reader has run out of file since the last forget(). */
     bool ranOut() const noexcept { return hasRunOut; }
 
+    /** True when the reader asks for exactly the bytes it decodes, without reading ahead. */
+    bool readerAsksExactly() const noexcept { return asksExactly; }
+
     /** True while a reader that reads ahead has read the file up to its end:
         it decodes the rest from what it holds. */
     bool decoderHoldsTheRest() { return !asksExactly && stream.isExhausted(); }
