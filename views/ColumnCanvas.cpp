@@ -281,7 +281,7 @@ void ColumnCanvas::stroke (const ColumnLine& line, float thickness, Joints joint
     strokeWith (line, thickness, joints, columnColours.data(), 1);
 }
 
-void ColumnCanvas::Miter::cover (float x, const float* ys, float* coverage, int count, float scale) const noexcept
+void ColumnCanvas::Miter::cover (float x, const float* ys, float* coverage, int count, float deviceScale) const noexcept
 {
     // Selections by value rather than branches, so that the compiler runs it over several rows at once.
     for (int i = 0; i < count; ++i)
@@ -294,7 +294,7 @@ void ColumnCanvas::Miter::cover (float x, const float* ys, float* coverage, int 
             outside = edgeLengths[k] > 0.0f && outside < beyond ? beyond : outside;
         }
 
-        const float within = 0.5f - outside * scale;
+        const float within = 0.5f - outside * deviceScale;
         const bool inside = ys[i] >= reach.getY() && ys[i] < reach.getBottom();
         coverage[i] = inside && coverage[i] < within ? within : coverage[i];
     }

@@ -204,7 +204,7 @@ private:
 
         /** Raises the coverage of the pixel centres (x, ys[i]) within reach to how far within the quadrilateral
             they lie, over a device pixel at its edge. */
-        void cover (float x, const float* ys, float* coverage, int count, float scale) const noexcept;
+        void cover (float x, const float* ys, float* coverage, int count, float deviceScale) const noexcept;
     };
 
     /** Finds the miters of a line's joints, empty where the joint is blunt or straight. */

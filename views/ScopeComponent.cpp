@@ -138,8 +138,8 @@ juce::PixelARGB ScopeComponent::Palette::operator() (float lowLevel, float midLe
     { return std::exp (-k * p (loudest)); };
 
     // The brightness multiplied as Colour::withMultipliedBrightness does, from the colour's hue, saturation and brightness.
-    const auto withMultipliedBrightness = [] (float hue, float saturation, float brightness, float amount)
-    { return juce::Colour (hue, saturation, std::min (1.0f, brightness * amount), (juce::uint8) 255).getPixelARGB(); };
+    const auto withMultipliedBrightness = [] (float hue, float saturation, float value, float amount)
+    { return juce::Colour (hue, saturation, std::min (1.0f, value * amount), (juce::uint8) 255).getPixelARGB(); };
 
     switch (scope.colourMode)
     {
