@@ -20,40 +20,32 @@ LiveRepaint& LiveRepaint::with (double value)
     return *this;
 }
 
-void LiveRepaint::repaint (juce::Component& view, std::initializer_list<juce::Rectangle<int>> live)
+void LiveRepaint::repaint (juce::Component& view, const juce::Rectangle<int>* first, const juce::Rectangle<int>* end)
 {
     const auto bounds = view.getLocalBounds();
-    count = 0;
+    areas.clear();
 
     if (current != last)
     {
         last = current; // reuses the storage of the last look once it has held one as long
-        areas[count++] = bounds;
+        areas.push_back (bounds);
     }
     else
     {
-        for (const auto& area : live)
-        {
-            const auto clipped = area.getIntersection (bounds);
-            if (clipped.isEmpty())
-                continue;
-
-            if (count < maxAreas)
-                areas[count++] = clipped;
-            else
-                areas[maxAreas - 1] = areas[maxAreas - 1].getUnion (clipped);
-        }
+        for (auto* area = first; area != end; ++area)
+            if (const auto clipped = area->getIntersection (bounds); !clipped.isEmpty())
+                areas.push_back (clipped);
     }
 
-    for (size_t i = 0; i < count; ++i)
-        view.repaint (areas[i]);
+    for (const auto& area : areas)
+        view.repaint (area);
 }
 
 juce::RectangleList<int> LiveRepaint::lastRepainted() const
 {
     juce::RectangleList<int> list;
-    for (size_t i = 0; i < count; ++i)
-        list.add (areas[i]);
+    for (const auto& area : areas)
+        list.add (area);
 
     return list;
 }

@@ -2,7 +2,6 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <array>
 #include <initializer_list>
 #include <vector>
 
@@ -25,9 +24,6 @@
 class LiveRepaint
 {
 public:
-    /** The most live areas a frame repaints one by one; more are repainted as their bounds. */
-    static constexpr size_t maxAreas = 8;
-
     /** Starts this frame's look of a view driven by a processor. */
     LiveRepaint& look (const juce::Component& view, const juce::AudioProcessor& processor);
 
@@ -38,13 +34,15 @@ public:
         Repaints the whole view when this frame's look differs from the last
         one's, otherwise only the live areas (in the view's coordinates).
     */
-    void repaint (juce::Component& view, std::initializer_list<juce::Rectangle<int>> live);
+    void repaint (juce::Component& view, std::initializer_list<juce::Rectangle<int>> live) { repaint (view, live.begin(), live.end()); }
+    void repaint (juce::Component& view, const std::vector<juce::Rectangle<int>>& live) { repaint (view, live.data(), live.data() + live.size()); }
 
     /** What the last frame repainted, in the view's coordinates. */
     juce::RectangleList<int> lastRepainted() const;
 
 private:
+    void repaint (juce::Component& view, const juce::Rectangle<int>* first, const juce::Rectangle<int>* end);
+
     std::vector<double> current, last;
-    std::array<juce::Rectangle<int>, maxAreas> areas {};
-    size_t count = 0;
+    std::vector<juce::Rectangle<int>> areas;
 };

@@ -263,7 +263,7 @@ void SpectrumComponent::repaintFrame()
     const auto plot = plotArea (geometry);
     const int strips = (plot.getWidth() + curveStripWidth - 1) / curveStripWidth;
     curveRowsOf (geometry, strips);
-    std::array<juce::Rectangle<int>, LiveRepaint::maxAreas> areas {};
+    curveAreas.clear();
     const bool lastKnown = shownCurveRows.size() == curveRows.size();
 
     for (int i = 0; i < strips; ++i)
@@ -273,13 +273,12 @@ void SpectrumComponent::repaintFrame()
             span = span.getUnionWith (shownCurveRows[(size_t) i]);
 
         const int x = plot.getX() + i * curveStripWidth;
-        const auto strip = juce::Rectangle<int>::leftTopRightBottom (x, (int) std::floor (span.getStart()), std::min (x + curveStripWidth, plot.getRight()), (int) std::ceil (span.getEnd()));
-        auto& merged = areas[(size_t) i * areas.size() / (size_t) strips];
-        merged = merged.isEmpty() ? strip : merged.getUnion (strip);
+        curveAreas.push_back (juce::Rectangle<int>::leftTopRightBottom (x, (int) std::floor (span.getStart()), std::min (x + curveStripWidth, plot.getRight()),
+                                                                        (int) std::ceil (span.getEnd())));
     }
 
     shownCurveRows = curveRows; // into the storage it had, once it has held as many strips
-    liveRepaint.repaint (*this, {areas[0], areas[1], areas[2], areas[3], areas[4], areas[5], areas[6], areas[7]});
+    liveRepaint.repaint (*this, curveAreas);
 }
 
 void SpectrumComponent::curveRowsOf (const SpectrumGeometry& geometry, int strips)

@@ -165,6 +165,7 @@ private:
     bool linesStale = true;                                    // the data has changed since they were made
     ColumnLine curveLine, historyLine;                         // empty while the history is off
     std::vector<juce::Range<float>> curveRows, shownCurveRows; // in this frame and in the last
+    std::vector<juce::Rectangle<int>> curveAreas;              // the strips this frame repaints
     static juce::Rectangle<float> referenceLabelArea (const SpectrumGeometry&);
     void drawHoverReadout (juce::Graphics&, const SpectrumGeometry&);
     void drawPianoToggle (juce::Graphics&);
