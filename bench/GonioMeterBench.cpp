@@ -95,10 +95,11 @@ void paintAndCompare (benchmark::State& state, juce::Component& view, int scale)
 }
 
 /**
-    Paints frames of a view as the running Suite does, and reports the
-    paints' cost as paintAndCompare() does: before each paint a frame's worth
-    of music enters the history (and the loudness meter) and the view
-    refreshes, untimed, so that its dots, bars and readings move.
+    Frames of a view as the running Suite has them, reported as
+    paintAndCompare() reports paints: before each frame a frame's worth of
+    music enters the history (and the loudness meter), untimed; the frame is
+    the view's refresh and then, as the window does, the clearing and
+    painting of what it asked to repaint.
 */
 template <typename View>
 void liveFrames (benchmark::State& state, VarnelAudioProcessor& p, View& view)
@@ -112,12 +113,17 @@ void liveFrames (benchmark::State& state, VarnelAudioProcessor& p, View& view)
     {
         state.PauseTiming();
         music.feed (p, samplesPerFrame);
-        view.refresh();
         state.ResumeTiming();
 
+        // As the window does: the view's frame update, then its repaint clears and paints what it asked for.
         const double start = juce::Time::getMillisecondCounterHiRes();
+        view.refresh();
+        const auto repainted = view.liveRepaint.lastRepainted();
+        for (const auto& area : repainted)
+            canvas.clear (area);
         {
             juce::Graphics g (canvas);
+            g.reduceClipRegion (repainted);
             view.paint (g);
         }
         benchmark::ClobberMemory();
