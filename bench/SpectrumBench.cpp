@@ -1,4 +1,5 @@
 #include "CopyFloor.h"
+#include "LiveFrames.h"
 #include "engine/PluginProcessor.h"
 #include "style/Theme.h"
 #include "views/SpectrumComponent.h"
@@ -135,4 +136,15 @@ BENCHMARK (paint)
     ->ArgsProduct ({{curve, heaviest, bars, spectrogram}, {960}, {540}, {1, 2}})
     ->ArgsProduct ({{curve, heaviest, bars, spectrogram}, {1800}, {800}, {1, 2}})
     ->Unit (benchmark::kMicrosecond);
+
+/** Frames of live music as the running Suite has them, in the default look; arguments width and height. */
+void live (benchmark::State& state)
+{
+    Rig rig;
+    rig.processor.prepareToPlay (48000.0, 512);
+    rig.settle ((int) state.range (0), (int) state.range (1));
+    liveFrames (state, rig.processor, rig.view);
+}
+// The Suite's spectrum at 1200 x 660.
+BENCHMARK (live)->Args ({910, 329})->Unit (benchmark::kMicrosecond);
 } // namespace
