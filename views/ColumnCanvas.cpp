@@ -357,6 +357,15 @@ void ColumnCanvas::strokeWith (const ColumnLine& line, float thickness, Joints j
     if (mitered)
         findMiters (line, thickness);
 
+    // Where the pieces run between their points, which bounds the rows each one reaches; a piece of no width
+    // is as high as its second point.
+    slopes.resize (end);
+    for (size_t i = 0; i < end; ++i)
+        slopes[i] = line.x (i + 1) > line.x (i) ? (line.y (i + 1) - line.y (i)) / (line.x (i + 1) - line.x (i)) : 0.0f;
+
+    const auto yOnPiece = [&line, this] (size_t i, float x)
+    { return line.x (i + 1) > line.x (i) ? line.y (i) + slopes[i] * (x - line.x (i)) : line.y (i + 1); };
+
     for (int c = 0; c < width; ++c)
     {
         // The pieces of the line from the last point at or left of x0 to the first at or right of x1.
@@ -375,8 +384,8 @@ void ColumnCanvas::strokeWith (const ColumnLine& line, float thickness, Joints j
         float low = line.y (first), high = low;
         if (first < last)
         {
-            low = high = line.yOnPiece (first, std::max (x0, line.x (first)));
-            const float atEnd = line.yOnPiece (last - 1, std::min (x1, line.x (last)));
+            low = high = yOnPiece (first, std::max (x0, line.x (first)));
+            const float atEnd = yOnPiece (last - 1, std::min (x1, line.x (last)));
             low = std::min (low, atEnd);
             high = std::max (high, atEnd);
         }
@@ -438,8 +447,8 @@ void ColumnCanvas::strokeWith (const ColumnLine& line, float thickness, Joints j
             float y0 = ay, y1 = ay + dy;
             if (dx > 0.0f)
             {
-                y0 = line.yOnPiece (i, std::max (x0, ax));
-                y1 = line.yOnPiece (i, std::min (x1, line.x (i + 1)));
+                y0 = yOnPiece (i, std::max (x0, ax));
+                y1 = yOnPiece (i, std::min (x1, line.x (i + 1)));
             }
 
             const int from = std::max (top, floorToInt ((std::min (y0, y1) - outer - (float) area.getY()) * scale - 0.5f));

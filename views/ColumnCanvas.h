@@ -249,4 +249,5 @@ private:
     std::vector<juce::uint16> rowLevels;       // and the extra opacities they blend its colour with
     std::vector<Miter> miters;                 // of each point of the line being stroked
     std::vector<const Miter*> columnMiters;    // those reaching into the column being stroked
+    std::vector<float> slopes;                 // of the pieces of the line being stroked
 };

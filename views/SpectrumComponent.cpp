@@ -618,8 +618,12 @@ void smoothColumnAbovePeaks (std::vector<float>& column, int radius)
 {
     constexpr float drop = 3.0f; // dB at the edge of the radius
 
-    thread_local std::vector<float> peaks;
+    thread_local std::vector<float> peaks, drops;
     peaks.assign (column.begin(), column.end());
+
+    drops.resize ((size_t) (2 * radius + 1));
+    for (int k = -radius; k <= radius; ++k)
+        drops[(size_t) (k + radius)] = drop * (float) (k * k) / (float) (radius * radius);
 
     // Each entry first rises to its neighbours less a drop growing with the
     // square of their distance, so that the smoothing softens a narrow peak
@@ -632,7 +636,7 @@ void smoothColumnAbovePeaks (std::vector<float>& column, int radius)
 
         float raised = peaks[(size_t) i];
         for (int k = std::max (-radius, -i); k <= radius && i + k < size; ++k)
-            raised = std::max (raised, peaks[(size_t) (i + k)] - drop * (float) (k * k) / (float) (radius * radius));
+            raised = std::max (raised, peaks[(size_t) (i + k)] - drops[(size_t) (k + radius)]);
 
         column[(size_t) i] = raised;
     }
@@ -694,13 +698,16 @@ void SpectrumComponent::updateColumnTables (const SpectrumGeometry& g)
     }
 }
 
-void SpectrumComponent::buildColumn (const std::vector<float>& db, const SpectrumGeometry& g, std::vector<float>& out)
+void SpectrumComponent::updateBinColumns (const SpectrumGeometry& g)
 {
-    updateBinTables();
+    const BinColumns::Key key {g.areaW, g.minHz, g.maxHz, (double) fftSize, binTableRate};
+    if (key == binColumns.key && binColumns.column.size() == (size_t) numBins)
+        return;
+
+    binColumns.key = key;
+    binColumns.column.assign ((size_t) numBins, -1);
 
     const int cols = std::max (1, (int) g.areaW);
-    out.assign ((size_t) cols, emptyColumn);
-
     const double binsPerHz = fftSize / binTableRate;
     const float lnMin = std::log (g.minHz), lnSpan = std::log (g.maxHz / g.minHz);
     const int first = std::max (1, (int) std::floor (g.minHz * binsPerHz));
@@ -712,11 +719,22 @@ void SpectrumComponent::buildColumn (const std::vector<float>& db, const Spectru
         if (f < g.minHz || f > g.maxHz)
             continue;
 
-        const float value = db[(size_t) j] + tilt * binOctaves[(size_t) j];
         const float t = juce::jlimit (0.0f, 1.0f, (binLogHz[(size_t) j] - lnMin) / lnSpan);
-        const int c = juce::jlimit (0, cols - 1, (int) (t * g.areaW));
-        out[(size_t) c] = std::max (out[(size_t) c], value);
+        binColumns.column[(size_t) j] = juce::jlimit (0, cols - 1, (int) (t * g.areaW));
     }
+}
+
+void SpectrumComponent::buildColumn (const std::vector<float>& db, const SpectrumGeometry& g, std::vector<float>& out)
+{
+    updateBinTables();
+    updateBinColumns (g);
+
+    const int cols = std::max (1, (int) g.areaW);
+    out.assign ((size_t) cols, emptyColumn);
+
+    for (size_t j = 0; j < binColumns.column.size(); ++j)
+        if (const int c = binColumns.column[j]; c >= 0)
+            out[(size_t) c] = std::max (out[(size_t) c], db[j] + tilt * binOctaves[j]);
 
     smoothColumnAbovePeaks (out, std::max (3, (cols / 2) / 55));
 }

@@ -176,6 +176,7 @@ private:
     /** Brings the per-bin and per-column tables up to date with the FFT, the rate and the geometry. */
     void updateBinTables();
     void updateColumnTables (const SpectrumGeometry&);
+    void updateBinColumns (const SpectrumGeometry&);
 
     /** The fonts of the drawing, made once. */
     struct TextStyles
@@ -192,6 +193,14 @@ private:
         std::vector<float> octaves;     // log2 (f / 1 kHz)
         std::vector<float> refPosition; // where f lies among the reference points
         std::vector<int> bin;           // the FFT bin nearest to f
+    };
+
+    /** The pixel column of the curve area each FFT bin's level goes to, or -1 for bins outside the band. */
+    struct BinColumns
+    {
+        using Key = std::array<double, 5>;
+        Key key {};
+        std::vector<int> column;
     };
 
     Parameters params;
@@ -218,6 +227,7 @@ private:
     std::vector<float> binLogHz, binOctaves; // ln f and log2 (f / 1 kHz) of every bin
     double binTableRate = 0.0;
     ColumnTables columnTables;
+    BinColumns binColumns;
     juce::String referenceLabel, labelName, labelOffset;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumComponent)
