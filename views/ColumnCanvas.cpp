@@ -45,16 +45,17 @@ void coverageOf (float* squaredDistances, int count, float half, float full, flo
 }
 
 // Lowers the squared distances of the points (x, ys[i]) to theirs from the piece of a line from (ax, ay) by
-// (dx, dy), of squared length length (more than 0).
+// (dx, dy), of squared length length (more than 0). With SSE2 the points go four at a time, and the last group
+// runs past count: up to three more points must be there to read and write. They too get their distance from
+// the piece if it is less, which is as true for them as for the others.
 void nearerToPiece (float* squaredDistances, const float* ys, int count, float x, float ax, float ay, float dx, float dy, float length) noexcept
 {
-    int i = 0;
 #if defined(__SSE2__)
-    // Four points at a time. SSE's minimum and maximum select as the comparisons below do, NaNs and zeros' signs
-    // alike, where the compiler's own vectorising of those takes several masks.
+    // SSE's minimum and maximum select as the comparisons below do, NaNs and zeros' signs alike, where the
+    // compiler's own vectorising of those takes several masks.
     const auto toX = _mm_set1_ps (x - ax), alongX = _mm_set1_ps ((x - ax) * dx);
     const auto ay4 = _mm_set1_ps (ay), dx4 = _mm_set1_ps (dx), dy4 = _mm_set1_ps (dy), length4 = _mm_set1_ps (length);
-    for (; i + 4 <= count; i += 4)
+    for (int i = 0; i < count; i += 4)
     {
         const auto toY = _mm_sub_ps (_mm_loadu_ps (ys + i), ay4);
         auto t = _mm_div_ps (_mm_add_ps (alongX, _mm_mul_ps (toY, dy4)), length4);
@@ -63,8 +64,8 @@ void nearerToPiece (float* squaredDistances, const float* ys, int count, float x
         const auto d2 = _mm_add_ps (_mm_mul_ps (ex, ex), _mm_mul_ps (ey, ey));
         _mm_storeu_ps (squaredDistances + i, _mm_min_ps (d2, _mm_loadu_ps (squaredDistances + i)));
     }
-#endif
-    for (; i < count; ++i)
+#else
+    for (int i = 0; i < count; ++i)
     {
         float t = ((x - ax) * dx + (ys[i] - ay) * dy) / length;
         t = t < 0.0f ? 0.0f : t;
@@ -73,6 +74,7 @@ void nearerToPiece (float* squaredDistances, const float* ys, int count, float x
         const float d2 = ex * ex + ey * ey, n = squaredDistances[i];
         squaredDistances[i] = d2 < n ? d2 : n;
     }
+#endif
 }
 
 // Turns coverages into the extra opacities PixelBlend takes: 256 (the colour whole) from 255 / 256 up, as
@@ -128,10 +130,11 @@ bool ColumnCanvas::start (juce::Graphics& g, juce::Rectangle<int> newArea, const
         fillTops.resize ((size_t) w);
         shownTops.resize ((size_t) w);
         drawn.assign ((size_t) w, {});
-        rowNearest.resize ((size_t) h);
+        // Three rows more than the picture's, which distances are taken in groups of four over (nearerToPiece).
+        rowNearest.resize ((size_t) h + 3);
         rowLevels.resize ((size_t) h);
-        rowCentres.resize ((size_t) h);
-        for (int r = 0; r < h; ++r)
+        rowCentres.resize ((size_t) h + 3);
+        for (int r = 0; r < h + 3; ++r)
             rowCentres[(size_t) r] = rowTop (r) + 0.5f * (1.0f / scale);
         backdropStale = true;
     }
