@@ -107,6 +107,16 @@ struct WindowRig
         {
             juce::Graphics g (image);
             g.addTransform (juce::AffineTransform::scale ((float) scale));
+
+            if (liveOnly)
+            {
+                // As the window has it in a steady frame: what the views asked to repaint is cleared and painted.
+                const auto repainted = liveAreas();
+                for (const auto& area : repainted)
+                    image.clear (area * scale);
+                g.reduceClipRegion (repainted);
+            }
+
             editor->paintEntireComponent (g, true);
         }
 
@@ -114,6 +124,25 @@ struct WindowRig
         tickMs += ticked - start;
         paintMs += painted - ticked;
         frameMs.push_back (painted - start);
+    }
+
+    /** What the shown views asked to repaint in the last tick, in the editor's coordinates. */
+    juce::RectangleList<int> liveAreas() const
+    {
+        juce::RectangleList<int> areas;
+        const auto add = [&] (const auto& view)
+        {
+            if (view.isVisible())
+                for (const auto& area : view.liveRepaint.lastRepainted())
+                    areas.add (editor->getLocalArea (&view, area));
+        };
+
+        add (editor->spectrum);
+        add (editor->splitSpectrogram);
+        add (editor->scope);
+        add (editor->gonio);
+        add (editor->meter);
+        return areas;
     }
 
     juce::ScopedJuceInitialiser_GUI juceInit;
@@ -126,6 +155,7 @@ struct WindowRig
     double now = 1000.0;
     const int scale;
     float hoverX = -1.0f;
+    bool liveOnly = false; // paint only what the views asked to repaint, not the whole window
     juce::Image image;
     double tickMs = 0.0, paintMs = 0.0;
     std::vector<double> frameMs;
@@ -159,6 +189,26 @@ BENCHMARK (suiteFrame)
     ->Args ({1920, 1080, 2, 0})
     ->Args ({1920, 1080, 2, 1})
     ->Unit (benchmark::kMillisecond);
+
+namespace
+{
+/** Steady frames of the Suite as its window has them: the tick, then the
+    clearing and painting of what the views asked to repaint; x_copy as for
+    whole frames. */
+void suiteLiveFrame (benchmark::State& state)
+{
+    WindowRig rig ((int) state.range (0), (int) state.range (1), 1, false);
+    rig.liveOnly = true;
+    rig.frameMs.clear();
+
+    for (auto _ : state)
+        rig.frame();
+
+    CopyFloor (rig.image.getWidth(), rig.image.getHeight()).report (state, rig.frameMs);
+}
+} // namespace
+
+BENCHMARK (suiteLiveFrame)->ArgNames ({"w", "h"})->Args ({1200, 660})->Args ({1920, 1080})->Unit (benchmark::kMillisecond);
 
 namespace
 {

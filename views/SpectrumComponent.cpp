@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -579,72 +580,84 @@ juce::String SpectrumComponent::freqToNote (float f)
 void smoothColumn (std::vector<float>& column, int radius)
 {
     // Scratch space kept between calls: once the widest column has been seen, smoothing allocates nothing.
-    thread_local std::vector<double> weights;
-    thread_local std::vector<float> smoothed;
+    thread_local std::vector<double> weights, levels, counts, sums, totals;
 
-    const int size = (int) column.size();
+    const size_t size = column.size(), taps = (size_t) (2 * radius + 1);
     const double sigma = 0.6 * radius;
     const double spread = 2.0 * sigma * sigma + 1.0;
 
-    weights.resize ((size_t) (2 * radius + 1));
+    weights.resize (taps);
     for (int k = -radius; k <= radius; ++k)
         weights[(size_t) (k + radius)] = std::exp (-(double) (k * k) / spread);
 
-    smoothed.assign (column.begin(), column.end());
-
-    for (int i = 0; i < size; ++i)
+    // The entries that count, and nothing past the ends; each tap is then one pass over the column, and every
+    // entry adds up its taps in the same order as when each is taken alone (adding a nothing leaves a sum as
+    // it is).
+    levels.assign (size + taps - 1, 0.0);
+    counts.assign (size + taps - 1, 0.0);
+    for (size_t i = 0; i < size; ++i)
     {
-        if (column[(size_t) i] < columnThreshold)
-            continue;
-
-        double sum = 0.0, weight = 0.0;
-        for (int k = std::max (-radius, -i); k <= radius && i + k < size; ++k)
+        if (column[i] >= columnThreshold)
         {
-            const float v = column[(size_t) (i + k)];
-            if (v >= columnThreshold)
-            {
-                sum += weights[(size_t) (k + radius)] * v;
-                weight += weights[(size_t) (k + radius)];
-            }
+            levels[i + (size_t) radius] = column[i];
+            counts[i + (size_t) radius] = 1.0;
         }
-
-        smoothed[(size_t) i] = (float) (sum / weight);
     }
 
-    column.swap (smoothed);
+    sums.assign (size, 0.0);
+    totals.assign (size, 0.0);
+    for (size_t k = 0; k < taps; ++k)
+    {
+        const double w = weights[k];
+        const double* level = levels.data() + k;
+        const double* count = counts.data() + k;
+        for (size_t i = 0; i < size; ++i)
+        {
+            sums[i] += w * level[i];
+            totals[i] += w * count[i];
+        }
+    }
+
+    for (size_t i = 0; i < size; ++i)
+        if (!(column[i] < columnThreshold))
+            column[i] = (float) (sums[i] / totals[i]);
 }
 
 void smoothColumnAbovePeaks (std::vector<float>& column, int radius)
 {
     constexpr float drop = 3.0f; // dB at the edge of the radius
 
-    thread_local std::vector<float> peaks, drops;
-    peaks.assign (column.begin(), column.end());
+    thread_local std::vector<float> peaks, drops, raised;
 
-    drops.resize ((size_t) (2 * radius + 1));
+    const size_t size = column.size(), taps = (size_t) (2 * radius + 1);
+    drops.resize (taps);
     for (int k = -radius; k <= radius; ++k)
         drops[(size_t) (k + radius)] = drop * (float) (k * k) / (float) (radius * radius);
 
     // Each entry first rises to its neighbours less a drop growing with the
     // square of their distance, so that the smoothing softens a narrow peak
-    // into a hump instead of averaging it into its surroundings.
-    const int size = (int) column.size();
-    for (int i = 0; i < size; ++i)
+    // into a hump instead of averaging it into its surroundings. Past the
+    // ends lies nothing to rise to; each tap is one pass over the column.
+    peaks.assign (size + taps - 1, -std::numeric_limits<float>::infinity());
+    std::copy (column.begin(), column.end(), peaks.begin() + radius);
+    raised.assign (column.begin(), column.end());
+
+    for (size_t k = 0; k < taps; ++k)
     {
-        if (peaks[(size_t) i] < columnThreshold)
-            continue;
-
-        float raised = peaks[(size_t) i];
-        for (int k = std::max (-radius, -i); k <= radius && i + k < size; ++k)
-            raised = std::max (raised, peaks[(size_t) (i + k)] - drops[(size_t) (k + radius)]);
-
-        column[(size_t) i] = raised;
+        const float lower = drops[k];
+        const float* peak = peaks.data() + k;
+        for (size_t i = 0; i < size; ++i)
+            raised[i] = std::max (raised[i], peak[i] - lower);
     }
+
+    for (size_t i = 0; i < size; ++i)
+        if (!(column[i] < columnThreshold))
+            column[i] = raised[i];
 
     smoothColumn (column, radius);
 
-    for (size_t i = 0; i < column.size(); ++i)
-        column[i] = std::max (column[i], peaks[i]);
+    for (size_t i = 0; i < size; ++i)
+        column[i] = std::max (column[i], peaks[i + (size_t) radius]);
 }
 
 //==============================================================================
