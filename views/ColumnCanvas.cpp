@@ -28,19 +28,22 @@ int ceilToInt (float v) noexcept
 }
 
 // Turns squared distances from a stroke's line into how much of each pixel it covers: whole within full,
-// nothing beyond outer and a ramp over a device pixel between. As selections by value, which the compiler
-// runs over several pixels at once; the ramp is held to 1 within full and 0 beyond outer, where alone it
-// could land a rounding error past them.
+// nothing beyond outer and a ramp over a device pixel between. As selections by value, in groups of four
+// (count is a multiple of 4), which the compiler runs at once; the ramp is held to 1 within full and 0 beyond
+// outer, where alone it could land a rounding error past them.
 void coverageOf (float* squaredDistances, int count, float half, float full, float outer, float scale) noexcept
 {
-    for (int i = 0; i < count; ++i)
+    for (int group = 0; group < count; group += 4)
     {
-        const float d2 = squaredDistances[i];
-        float edge = (half - std::sqrt (d2)) * scale + 0.5f;
-        edge = edge > 1.0f ? 1.0f : edge;
-        edge = edge < 0.0f ? 0.0f : edge;
-        edge = d2 <= full * full ? 1.0f : edge;
-        squaredDistances[i] = d2 >= outer * outer ? 0.0f : edge;
+        for (int i = group; i < group + 4; ++i)
+        {
+            const float d2 = squaredDistances[i];
+            float edge = (half - std::sqrt (d2)) * scale + 0.5f;
+            edge = edge > 1.0f ? 1.0f : edge;
+            edge = edge < 0.0f ? 0.0f : edge;
+            edge = d2 <= full * full ? 1.0f : edge;
+            squaredDistances[i] = d2 >= outer * outer ? 0.0f : edge;
+        }
     }
 }
 
@@ -78,13 +81,16 @@ void nearerToPiece (float* squaredDistances, const float* ys, int count, float x
 }
 
 // Turns coverages into the extra opacities PixelBlend takes: 256 (the colour whole) from 255 / 256 up, as
-// the renderer's anti-aliasing does, and 0 where nothing is covered.
+// the renderer's anti-aliasing does, and 0 where nothing is covered. In groups of four, as coverageOf.
 void levelsOf (const float* coverage, juce::uint16* levels, int count) noexcept
 {
-    for (int i = 0; i < count; ++i)
+    for (int group = 0; group < count; group += 4)
     {
-        const int level = (int) (coverage[i] * 256.0f);
-        levels[i] = (juce::uint16) (level >= 255 ? 256 : level);
+        for (int i = group; i < group + 4; ++i)
+        {
+            const int level = (int) (coverage[i] * 256.0f);
+            levels[i] = (juce::uint16) (level >= 255 ? 256 : level);
+        }
     }
 }
 } // namespace
@@ -130,9 +136,9 @@ bool ColumnCanvas::start (juce::Graphics& g, juce::Rectangle<int> newArea, const
         fillTops.resize ((size_t) w);
         shownTops.resize ((size_t) w);
         drawn.assign ((size_t) w, {});
-        // Three rows more than the picture's, which distances are taken in groups of four over (nearerToPiece).
+        // Three rows more than the picture's, as a column's rows are taken in groups of four.
         rowNearest.resize ((size_t) h + 3);
-        rowLevels.resize ((size_t) h);
+        rowLevels.resize ((size_t) h + 3);
         rowCentres.resize ((size_t) h + 3);
         for (int r = 0; r < h + 3; ++r)
             rowCentres[(size_t) r] = rowTop (r) + 0.5f * (1.0f / scale);
@@ -467,7 +473,8 @@ void ColumnCanvas::strokeWith (const ColumnLine& line, float thickness, Joints j
         // How much of each pixel the stroke covers: whole near the line, anti-aliased over a device pixel at its
         // edge, and reaching out to a miter's point where one reaches into the pixel.
         auto* coverage = nearest;
-        coverageOf (coverage, bottom - top + 1, half, full, outer, scale);
+        const int rows = bottom - top + 1, groupedRows = (rows + 3) / 4 * 4;
+        coverageOf (coverage, groupedRows, half, full, outer, scale);
 
         for (const auto* miter : columnMiters)
         {
@@ -481,8 +488,8 @@ void ColumnCanvas::strokeWith (const ColumnLine& line, float thickness, Joints j
                 miter->cover (centreX, centres + from, coverage + (from - top), to - from + 1, scale);
         }
 
-        levelsOf (coverage, rowLevels.data(), bottom - top + 1);
-        PixelBlend::blendColumn (reinterpret_cast<juce::uint8*> (&at (c, top)), frameLineStride, colour, rowLevels.data(), bottom - top + 1);
+        levelsOf (coverage, rowLevels.data(), groupedRows);
+        PixelBlend::blendColumn (reinterpret_cast<juce::uint8*> (&at (c, top)), frameLineStride, colour, rowLevels.data(), rows);
     }
 }
 
