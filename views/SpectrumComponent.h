@@ -156,7 +156,7 @@ private:
 
     /** Finds curveRows: the rows the curve, its fill's top and the history line reach in each strip of the plot. */
     void curveRowsOf (const SpectrumGeometry&, int strips);
-    static constexpr int curveStripWidth = 24;
+    static constexpr int curveStripWidth = 48;
 
     /** Makes curveLine and historyLine for this frame's data and a geometry, unless they are made already. */
     void updateLines (const SpectrumGeometry&);
