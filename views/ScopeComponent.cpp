@@ -232,6 +232,8 @@ void ScopeComponent::refresh()
         if (image.isValid())
             image.clear (image.getBounds(), Theme::background);
 
+        std::fill (inkRows.begin(), inkRows.end(), juce::Range<int>());
+
         changedCount = imageW;
     }
 
@@ -252,15 +254,54 @@ void ScopeComponent::refresh()
 void ScopeComponent::repaintFrame()
 {
     liveRepaint.look (*this, processor).with (rolling ? 1.0 : 0.0);
-    liveRepaint.repaint (*this, {liveArea()});
+    liveRepaint.repaint (*this, liveAreas());
 }
 
-juce::Rectangle<int> ScopeComponent::liveArea() const
+std::vector<juce::Rectangle<int>> ScopeComponent::liveAreas()
 {
     // The trace, the rolling picture and the peak history all lie in the plot; strokes reach a little past it.
     const float plotWidth = std::max ((float) getWidth() - 16.0f, 0.0f);
     const float plotHeight = std::max (std::max ((float) getHeight() - 16.0f, 0.0f) - 18.0f, 0.0f);
-    return juce::Rectangle<int> (6, 23, (int) plotWidth + 4, (int) plotHeight + 5).getIntersection (getLocalBounds());
+    const auto plot = juce::Rectangle<int> (6, 23, (int) plotWidth + 4, (int) plotHeight + 5);
+
+    if (!rolling || imageW == 0 || !image.isValid())
+    {
+        shownInkRows = {};
+        return {plot};
+    }
+
+    // The rolling picture moves on, but only over the rows its ink reaches; the smoothing of a picture
+    // enlarged for the display reaches a row further. The enlargement's first and last columns (where the
+    // newest column meets the oldest) differ a little from the background in every row, and move on too.
+    auto rows = rollingInkRows();
+    const auto ink = rows;
+    if (!shownInkRows.isEmpty())
+        rows = rows.isEmpty() ? shownInkRows : rows.getUnionWith (shownInkRows);
+    shownInkRows = ink;
+
+    const auto area = rollingImageArea (plotHeight);
+    std::vector<juce::Rectangle<int>> areas;
+    if (!rows.isEmpty())
+        areas.push_back (juce::Rectangle<int> (area.getX(), area.getY() + rows.getStart() - 1, area.getWidth(), rows.getLength() + 2).getIntersection (area));
+
+    for (const int column : {shownWriteColumn, writeColumn})
+        areas.push_back (area.withX (area.getX() + imageW - column - 1).withWidth (2).getIntersection (area));
+    shownWriteColumn = writeColumn;
+
+    if (peakHistory)
+        areas.push_back (plot.withBottom (area.getY()));
+
+    return areas;
+}
+
+juce::Range<int> ScopeComponent::rollingInkRows() const
+{
+    juce::Range<int> rows;
+    for (const auto& column : inkRows)
+        if (!column.isEmpty())
+            rows = rows.isEmpty() ? column : rows.getUnionWith (column);
+
+    return rows;
 }
 
 void ScopeComponent::resetColumns (uint32_t writePos)
@@ -336,11 +377,15 @@ void ScopeComponent::updateRolling (int channelMode, uint32_t writePos, const Fo
         resetColumns (writePos);
         envLow = envMid = envHigh = 0.0f;
         history.assign ((size_t) w, {});
+        inkRows.assign ((size_t) w, {});
         return;
     }
 
     if ((int) history.size() != w)
         history.assign ((size_t) w, {});
+
+    if ((int) inkRows.size() != w)
+        inkRows.assign ((size_t) w, {0, h}); // unknown: anywhere
 
     const double spc = std::max (1.0, (double) numSamples / (double) w);
     const int perColumn = std::max (1, (int) std::round (spc));
@@ -448,7 +493,7 @@ void ScopeComponent::updateRolling (int channelMode, uint32_t writePos, const Fo
             }
         }
 
-        writeColumnPixels (bits, colour, lo, hi);
+        inkRows[(size_t) writeColumn] = writeColumnPixels (bits, colour, lo, hi);
 
         if (changedCount == 0)
             changedFirst = writeColumn;
@@ -462,7 +507,7 @@ void ScopeComponent::updateRolling (int channelMode, uint32_t writePos, const Fo
     histHigh = finiteOrZero (histHigh);
 }
 
-void ScopeComponent::writeColumnPixels (juce::Image::BitmapData& bits, juce::Colour colour, float lo, float hi) const
+juce::Range<int> ScopeComponent::writeColumnPixels (juce::Image::BitmapData& bits, juce::Colour colour, float lo, float hi) const
 {
     const int h = imageH;
     const float halfH = 0.5f * (float) h, scaleH = 0.46f * (float) h;
@@ -503,6 +548,8 @@ void ScopeComponent::writeColumnPixels (juce::Image::BitmapData& bits, juce::Col
 
     for (int r = rowEnd; r < h; ++r)
         put (backgroundPixel);
+
+    return {rowFirst, rowEnd};
 }
 
 //==============================================================================

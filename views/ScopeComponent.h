@@ -40,9 +40,6 @@ public:
     /** The per-frame update; ends with repaint(). */
     void refresh();
 
-    /** The part of the view that moves with the signal from one frame to the next. */
-    juce::Rectangle<int> liveArea() const;
-
     void paint (juce::Graphics&) override;
 
     /** The colour of a sample or column from its three (non-negative) band levels. */
@@ -93,6 +90,9 @@ public:
     FocusBands::State bandState;
     float envLow = 0.0f, envMid = 0.0f, envHigh = 0.0f;
     std::vector<BandHist> history;
+    std::vector<juce::Range<int>> inkRows; // of each column of the rolling image
+    juce::Range<int> shownInkRows;         // of the whole image in the last frame
+    int shownWriteColumn = 0;              // and the column it was to write next
     float histLow = 0.0f, histMid = 0.0f, histHigh = 0.0f;
     int colourMode = 1;
     int colourMap = 0;
@@ -136,7 +136,11 @@ private:
 
     /** Overwrites the image column writeColumn: background, with the span
         lo ... hi (signal values) in the colour, edges anti-aliased. */
-    void writeColumnPixels (juce::Image::BitmapData&, juce::Colour, float lo, float hi) const;
+    /** Writes the rolling image's column at writeColumn; returns its rows that hold ink. */
+    juce::Range<int> writeColumnPixels (juce::Image::BitmapData&, juce::Colour, float lo, float hi) const;
+
+    /** The rows of the rolling image where any column holds ink. */
+    juce::Range<int> rollingInkRows() const;
     void drawRolling (juce::Graphics&, float plotWidth, float plotHeight);
 
     /** The rolling image enlarged s times, as the renderer would draw it
@@ -152,6 +156,10 @@ private:
         (there what paint() draws next covers the area opaquely). */
     void panelAround (juce::Graphics&, juce::Rectangle<int> area);
     void repaintFrame();
+
+    /** The parts of the view that move with the signal from one frame to the next: the plot, or in the rolling
+        view the rows of its image that held ink in the last frame or hold it now, and the peak history. */
+    std::vector<juce::Rectangle<int>> liveAreas();
 
     /** Ramp colours met before, by the colour (what one becomes does not change), for raisedRampColour. */
     mutable std::array<RaisedRampColour, 1024> raisedRamp {};
