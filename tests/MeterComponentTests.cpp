@@ -190,7 +190,7 @@ TEST_F (Meter, ChannelModesChooseBarsLabelsAndPeakSources)
         meter->refresh();
 
         EXPECT_EQ (meter->numBars, row.bars) << "mode " << row.mode;
-        EXPECT_EQ (meter->barLabels[0], row.label) << "mode " << row.mode;
+        EXPECT_STREQ (meter->barLabels[0], row.label) << "mode " << row.mode;
         EXPECT_NEAR (meter->rmsDb[0], row.rms, 1e-4f) << "mode " << row.mode;
         EXPECT_NEAR (meter->peakDb[0], row.peak, 1e-4f) << "mode " << row.mode;
     }
@@ -198,7 +198,7 @@ TEST_F (Meter, ChannelModesChooseBarsLabelsAndPeakSources)
     // Back in stereo the right bar has its own label and levels.
     set ("channelMode", 0.0f);
     meter->refresh();
-    EXPECT_EQ (meter->barLabels[1], "R");
+    EXPECT_STREQ (meter->barLabels[1], "R");
     EXPECT_EQ (meter->rmsDb[1], -60.0f);
     EXPECT_NEAR (meter->peakDb[1], quarter, 1e-4f);
 }
