@@ -1006,10 +1006,11 @@ void MeterComponent::drawLevelBar (juce::Graphics& g, const Layout& l, const Lev
         litLayer.paint (g, getWidth(), getHeight(), layerKey(), lit, [this, &l] (juce::Graphics& layer)
                         { drawLitLayer (layer, l); });
 
+    if (const auto edge = edgeOf (bar); g.clipRegionIntersects (edge))
     {
         const juce::Graphics::ScopedSaveState saved (g);
-        if (g.reduceClipRegion (edgeOf (bar)))
-            drawBarFill (g, bar.r, barYOf (bar.r, bar.level), bar.colour, bar.solid);
+        g.reduceClipRegion (edge);
+        drawBarFill (g, bar.r, barYOf (bar.r, bar.level), bar.colour, bar.solid);
     }
 
     g.setColour (bar.colour);
