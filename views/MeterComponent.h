@@ -22,11 +22,13 @@
     refresh() runs once per display frame on the message thread: it copies the
     newest samples, narrows them to the focused band, measures RMS and peak
     levels, runs the bar ballistics ("meterSpeed" from fast 0 to slow 1),
-    copies the published loudness readings and repaints. paint() only draws
-    what refresh() left in the members: the moving parts (bars, numbers,
-    needles) over a kept picture of everything else. The bars' fills are
-    copied, below their rounded top edges, from a kept picture of the panel
-    with every bar filled to the top.
+    copies the published loudness readings and repaints what moved since the
+    last frame: the rows between a bar's old and new top edges, a peak line,
+    lamp, needle or loudness fill that changed, and a reading whose text or
+    colour changed. paint() only draws what refresh() left in the members:
+    the moving parts (bars, numbers, needles) over a kept picture of
+    everything else. The bars' fills are copied, below their rounded top
+    edges, from a kept picture of the panel with every bar filled to the top.
 
     The view data is public so that the editor and tests can read what the
     panel shows.
@@ -37,7 +39,7 @@ public:
     explicit MeterComponent (VarnelAudioProcessor&);
     ~MeterComponent() override;
 
-    /** The per-frame update; ends with repaint(). */
+    /** The per-frame update; ends by repainting what moved. */
     void refresh();
 
     void paint (juce::Graphics&) override;
