@@ -595,7 +595,7 @@ void MeterComponent::paint (juce::Graphics& g)
         for (size_t row = 0; row < frame.lufs.size(); ++row)
             drawLufsLevel (g, frame.lufs[row], lufsRowFor (geo.loudness.rows[row]).track, geo.target);
 
-    // The numbers, none of which lies over a loudness fill or another number.
+    // The numbers, after the loudness fills: the target's box reaches down into the short-term row's track.
     for (size_t i = 0; i < numReadings; ++i)
         drawReading (g, readings[i], frame.readings[i], geo.places[i]);
 
