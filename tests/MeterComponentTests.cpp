@@ -190,7 +190,7 @@ TEST_F (Meter, ChannelModesChooseBarsLabelsAndPeakSources)
         meter->refresh();
 
         EXPECT_EQ (meter->numBars, row.bars) << "mode " << row.mode;
-        EXPECT_EQ (meter->barLabels[0], row.label) << "mode " << row.mode;
+        EXPECT_STREQ (meter->barLabels[0], row.label) << "mode " << row.mode;
         EXPECT_NEAR (meter->rmsDb[0], row.rms, 1e-4f) << "mode " << row.mode;
         EXPECT_NEAR (meter->peakDb[0], row.peak, 1e-4f) << "mode " << row.mode;
     }
@@ -198,7 +198,7 @@ TEST_F (Meter, ChannelModesChooseBarsLabelsAndPeakSources)
     // Back in stereo the right bar has its own label and levels.
     set ("channelMode", 0.0f);
     meter->refresh();
-    EXPECT_EQ (meter->barLabels[1], "R");
+    EXPECT_STREQ (meter->barLabels[1], "R");
     EXPECT_EQ (meter->rmsDb[1], -60.0f);
     EXPECT_NEAR (meter->peakDb[1], quarter, 1e-4f);
 }
@@ -836,4 +836,40 @@ TEST_F (Meter, KeptPictureFollowsWhatItShows)
         Theme::applyPalette (Theme::paletteFor (0)); // the same palette, a new generation: drawn again
         EXPECT_TRUE (referencepictures::alike (kept, render(), juce::String (step.parameter) + " " + juce::String (step.value) + " at scale " + juce::String (scale)));
     }
+}
+
+TEST_F (Meter, AFrameRepaintsEverythingItChangesAsTheLampsGoOut)
+{
+    meter->setSize (264, 588);
+    const auto render = [this]
+    {
+        juce::Image image (juce::Image::ARGB, 264, 588, true);
+        juce::Graphics g (image);
+        meter->paintEntireComponent (g, false);
+        return image;
+    };
+
+    // A clipping burst, then silence until the lamps have gone out: the
+    // bars and peak lines fall, the peak lines turn from red and the readings change.
+    playQuarterRateSine (8);
+    meter->refresh();
+    auto before = render();
+    before = render(); // the kept pictures are made at the second paint
+
+    for (int frame = 0; frame < 100; ++frame)
+    {
+        playSilence (2);
+        meter->refresh();
+        const auto after = render();
+        const auto repainted = meter->liveRepaint.lastRepainted();
+
+        for (int y = 0; y < 588; ++y)
+            for (int x = 0; x < 264; ++x)
+                if (before.getPixelAt (x, y) != after.getPixelAt (x, y) && !repainted.containsPoint ({x, y}))
+                    FAIL() << "frame " << frame << ": pixel " << x << ", " << y << " changed outside the repainted area";
+
+        before = after;
+    }
+
+    EXPECT_EQ (meter->clipLevel[0], 0.0f);
 }

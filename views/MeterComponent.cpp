@@ -8,6 +8,7 @@
 #include "../style/Fonts.h"
 #include "../style/Theme.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace
@@ -90,6 +91,12 @@ LufsRow lufsRowFor (juce::Rectangle<float> r)
             {r.getRight() - valueWidth, r.getY(), valueWidth, r.getHeight()}};
 }
 
+/** Where a loudness row's track marks a target. */
+float targetXOf (juce::Rectangle<float> track, float target) noexcept
+{
+    return track.getX() + track.getWidth() * juce::jlimit (0.0f, 1.0f, (target + 36.0f) / 36.0f);
+}
+
 /** The VU meter's pivot and scale radius in its dial box. */
 struct VuDial
 {
@@ -106,6 +113,23 @@ struct VuDial
 VuDial vuDialFor (juce::Rectangle<float> dial) noexcept
 {
     return {{dial.getCentreX(), dial.getBottom() - 4.0f}, 0.94f * dial.getHeight()};
+}
+
+/** Copies text to end, as far as the room in t goes, and ends t there. */
+void append (MeterComponent::Text& t, char* end, const char* text) noexcept
+{
+    auto* const last = t.chars.data() + t.chars.size() - 1;
+    while (*text != 0 && end != last)
+        *end++ = *text++;
+
+    *end = 0;
+}
+
+MeterComponent::Text textOf (const char* text) noexcept
+{
+    MeterComponent::Text t;
+    append (t, t.chars.data(), text);
+    return t;
 }
 
 /** The level bars' colour stops, bottom to top, of each ramp style. */
@@ -166,14 +190,22 @@ float MeterComponent::gainToDb (float gain, float floor) noexcept
     return std::max (floor, 20.0f * std::log10 (gain));
 }
 
-juce::String MeterComponent::levelText (float db, float offset, const juce::String& floorText)
+MeterComponent::Text MeterComponent::tenthsText (float value, const char* suffix)
 {
-    return db <= -59.5f ? floorText : juce::String (db + offset, 1);
+    // Fixed notation with one decimal, rounded as the stream juce::String writes to rounds.
+    Text t;
+    append (t, std::to_chars (t.chars.data(), t.chars.data() + t.chars.size() - 1, (double) value, std::chars_format::fixed, 1).ptr, suffix);
+    return t;
 }
 
-juce::String MeterComponent::readingText (float value, float absentAt, const juce::String& suffix)
+MeterComponent::Text MeterComponent::levelText (float db, float offset, const char* floorText)
 {
-    return value <= absentAt ? juce::String ("--") : juce::String (value, 1) + suffix;
+    return db <= -59.5f ? textOf (floorText) : tenthsText (db + offset);
+}
+
+MeterComponent::Text MeterComponent::readingText (float value, float absentAt, const char* suffix)
+{
+    return value <= absentAt ? textOf ("--") : tenthsText (value, suffix);
 }
 
 float MeterComponent::ratioOf (float truePeak, float loudnessValue) noexcept
@@ -429,27 +461,14 @@ void MeterComponent::refresh()
     for (const double value : layerKey())
         liveRepaint.with (value);
 
-    // The needles; the lamps, the readings and the bars in the middle column; the loudness rows and the two
-    // columns of loudness values.
-    const auto layout = layoutFor ((float) getWidth(), (float) getHeight());
-    const auto middle = juce::Rectangle<float>::leftTopRightBottom (layout.middle.getX(), layout.top, layout.middle.getRight(), layout.barArea.getBottom());
-    const auto around = [] (bool shown, juce::Rectangle<float> r)
-    { return shown ? r.expanded (2.0f).getSmallestIntegerContainer() : juce::Rectangle<int>(); };
+    // Only what moved since the last frame; a new look repaints the whole view.
+    const auto& geo = currentGeometry();
+    const auto frame = frameFor (geo);
+    areas.clear();
+    addChanges (lastFrame, frame, geo, areas);
+    lastFrame = frame;
 
-    juce::Rectangle<float> rows, leftValues, rightValues;
-    if (layout.showLoudness)
-    {
-        const auto loudness = loudnessLayoutFor (layout);
-        rows = loudness.rows.front().getUnion (loudness.rows.back());
-        for (size_t i = 0; i < loudness.values.size(); ++i)
-        {
-            auto& column = i % 2 == 0 ? leftValues : rightValues;
-            column = column.isEmpty() ? loudness.values[i] : column.getUnion (loudness.values[i]);
-        }
-    }
-
-    liveRepaint.repaint (*this, {around (layout.showVu, layout.vuDial), around (true, middle), around (layout.showLoudness, rows),
-                                 around (layout.showLoudness, leftValues), around (layout.showLoudness, rightValues)});
+    liveRepaint.repaint (*this, areas);
 }
 
 void MeterComponent::measureStereo()
@@ -548,10 +567,9 @@ void MeterComponent::advanceBallistics (int i)
 //==============================================================================
 void MeterComponent::paint (juce::Graphics& g)
 {
-    const auto layout = layoutFor ((float) getWidth(), (float) getHeight());
-
-    std::array<LevelBar, 5> bars;
-    const int count = levelBarsFor (layout, bars);
+    const auto& geo = currentGeometry();
+    const auto& layout = geo.layout;
+    const auto frame = frameFor (geo);
 
     {
         // The bars' rows that come from the kept picture of the filled bars
@@ -559,37 +577,217 @@ void MeterComponent::paint (juce::Graphics& g)
         // scale, where the two copies cover the same device pixels.
         const juce::Graphics::ScopedSaveState saved (g);
         if (const auto scale = LayerCache::wholePixelScale (g); scale && *scale == std::round (*scale))
-            for (int i = 0; i < count; ++i)
-                g.excludeClipRegion (litRowsOf (bars[(size_t) i]));
+            for (int i = 0; i < frame.numLevelBars; ++i)
+                g.excludeClipRegion (litRowsOf (frame.bars[(size_t) i]));
 
         staticLayer.paint (g, getWidth(), getHeight(), layerKey(), [this, &layout] (juce::Graphics& layer)
                            { drawStaticLayer (layer, layout); });
     }
 
-    for (int i = 0; i < count; ++i)
-        drawLevelBar (g, layout, bars[(size_t) i]);
+    for (int i = 0; i < frame.numLevelBars; ++i)
+        drawLevelBar (g, layout, frame.bars[(size_t) i]);
 
-    drawClipLamps (g, layout);
+    const auto lamps = clipLampsFor (layout, frame.channels);
+    for (size_t i = 0; i < lamps.size(); ++i)
+        drawClipLamp (g, lamps[i], frame.lamps[i]);
 
-    if (numBars == 2)
+    if (layout.showLoudness)
+        for (size_t row = 0; row < frame.lufs.size(); ++row)
+            drawLufsLevel (g, frame.lufs[row], lufsRowFor (geo.loudness.rows[row]).track, geo.target);
+
+    // The numbers, after the loudness fills: the target's box reaches down into the short-term row's track.
+    for (size_t i = 0; i < numReadings; ++i)
+        drawReading (g, readings[i], frame.readings[i], geo.places[i]);
+
+    if (layout.showVu)
+        drawVuNeedles (g, layout.vuDial, frame);
+}
+
+const MeterComponent::Geometry& MeterComponent::currentGeometry()
+{
+    const float width = (float) getWidth(), height = (float) getHeight(), target = targetFor ((int) targetParam.load());
+
+    if (width != geometry.width || height != geometry.height || numBars != geometry.numBars || target != geometry.target)
     {
-        const auto readouts = stereoReadoutsFor (layout);
-        drawChannelStats (g, layout, readouts.left, readouts.channelSize, 0);
-        drawChannelStats (g, layout, readouts.right, readouts.channelSize, 1);
-        drawMidSideValues (g, layout, readouts.mid, readouts.midSideSize, midPeakDb, midRmsDb, 0);
-        drawMidSideValues (g, layout, readouts.side, readouts.midSideSize, sidePeakDb, sideRmsDb, 1);
+        geometry.width = width;
+        geometry.height = height;
+        geometry.numBars = numBars;
+        geometry.target = target;
+        geometry.layout = layoutFor (width, height);
+        geometry.loudness = loudnessLayoutFor (geometry.layout);
+        geometry.places = readingPlacesFor (geometry.layout, geometry.loudness, numBars, target);
+    }
+
+    return geometry;
+}
+
+MeterComponent::ReadingPlaces MeterComponent::readingPlacesFor (const Layout& l, const LoudnessLayout& loudness, int bars, float target)
+{
+    ReadingPlaces places;
+
+    // The numbers over the bars, in the rows of the statistics.
+    const auto column = [&] (size_t first, juce::Range<float> x, float size, std::initializer_list<juce::Rectangle<float>> rows)
+    {
+        for (const auto& row : rows)
+            places[first++] = {row.withX (x.getStart()).withWidth (x.getLength()), Fonts::mono (size)};
+    };
+
+    if (bars == 2)
+    {
+        const auto readouts = stereoReadoutsFor (l);
+        column (0, readouts.left, readouts.channelSize, {l.pkRow, l.rmsRow, l.dynRow});
+        column (3, readouts.right, readouts.channelSize, {l.pkRow, l.rmsRow, l.dynRow});
+        column (6, readouts.mid, readouts.midSideSize, {l.pkRow, l.rmsRow});
+        column (8, readouts.side, readouts.midSideSize, {l.pkRow, l.rmsRow});
     }
     else
     {
-        const auto readouts = monoReadoutsFor (layout);
-        drawChannelStats (g, layout, readouts.left, readouts.channelSize, 0);
+        const auto readouts = monoReadoutsFor (l);
+        column (0, readouts.left, readouts.channelSize, {l.pkRow, l.rmsRow, l.dynRow});
     }
 
-    if (layout.showLoudness)
-        drawLoudness (g, layout);
+    if (!l.showLoudness)
+        return places;
 
-    if (layout.showVu)
-        drawVuNeedles (g, layout.vuDial);
+    for (size_t row = 0; row < 3; ++row)
+    {
+        const auto lufs = lufsPlacesFor (loudness.rows[row], target, row == 2);
+        places[firstLufsValue + row] = lufs[0];
+        if (row == 2)
+            places[targetReading] = lufs[1];
+    }
+
+    const auto font = Fonts::mono (loudness.valueSize);
+    for (size_t i = 0; i < loudness.values.size(); ++i)
+        places[firstLoudnessStat + i] = {loudness.values[i], font, juce::Justification::centredRight};
+
+    return places;
+}
+
+MeterComponent::Frame MeterComponent::frameFor (const Geometry& geo) const
+{
+    const auto& l = geo.layout;
+    Frame f;
+    f.channels = numBars;
+    f.numLevelBars = levelBarsFor (l, f.bars);
+
+    for (int i = 0; i < f.channels; ++i)
+    {
+        f.lamps[(size_t) i] = clipLevel[i] > 0.0f;
+        f.needles[(size_t) i] = needleOf (l.vuDial, slowRms[i] - vuRef);
+    }
+
+    auto* r = f.readings.data();
+    for (int i = 0; i < f.channels; ++i, r += 3)
+    {
+        r[0] = {levelText (peakHold[i], kOffset, "-inf"), Theme::text};
+        r[1] = {levelText (rmsBar[i], kOffset, "-inf"), Theme::textDim};
+        r[2] = {tenthsText (std::max (0.0f, peakHold[i] - rmsBar[i])), Theme::accent2};
+    }
+
+    if (f.channels == 2)
+        for (const auto& [peak, rms] : {std::pair {midPeakDb, midRmsDb}, std::pair {sidePeakDb, sideRmsDb}})
+        {
+            *r++ = {levelText (peak, kOffset, "-"), Theme::accent2};
+            *r++ = {levelText (rms, kOffset, "-"), Theme::accent2.withAlpha ((juce::uint8) 166)};
+        }
+
+    if (!l.showLoudness)
+        return f;
+
+    const float values[] {momentary, shortTerm, integrated};
+    for (size_t row = 0; row < 3; ++row)
+    {
+        f.lufs[row] = lufsFillOf (values[row], geo.target);
+        const auto lufs = lufsReadingsOf (values[row], geo.target);
+        f.readings[firstLufsValue + row] = lufs[0];
+        if (row == 2)
+            f.readings[targetReading] = lufs[1];
+    }
+
+    const Shown stats[] {
+        {readingText (truePeakDb, -100.0f, geo.loudness.shortTruePeakUnit ? " dB" : " dBTP"), truePeakDb > -1.0f ? Theme::red : Theme::text},
+        {tenthsText (loudnessRange, " LU"), Theme::accent},
+        {readingText (ratioOf (truePeakDb, integrated), -999.0f), Theme::accent2},
+        {readingText (ratioOf (truePeakDb, shortTerm), -999.0f), Theme::accent2},
+        {readingText (maxMomentary, -99.0f), Theme::textDim},
+        {readingText (maxShortTerm, -99.0f), Theme::textDim},
+    };
+    std::copy (std::begin (stats), std::end (stats), f.readings.begin() + firstLoudnessStat);
+    return f;
+}
+
+void MeterComponent::addChanges (const Frame& before, const Frame& now, const Geometry& geo, std::vector<juce::Rectangle<int>>& changed)
+{
+    // Areas that overlap are joined, so that each shape lies inside one of
+    // them as in a whole paint: the renderer rounds the edge pixels of a shape
+    // cut by an area's boundary a little differently.
+    const auto add = [&changed] (juce::Rectangle<int> area)
+    {
+        if (area.isEmpty())
+            return;
+
+        for (auto other = changed.begin(); other != changed.end();)
+        {
+            if (other->intersects (area))
+            {
+                area = area.getUnion (*other);
+                changed.erase (other);
+                other = changed.begin();
+            }
+            else
+            {
+                ++other;
+            }
+        }
+
+        changed.push_back (area);
+    };
+
+    // A bar's rows between its old and new top edges, and its old and new peak lines.
+    for (int i = 0; i < now.numLevelBars; ++i)
+    {
+        const auto &was = before.bars[(size_t) i], &is = now.bars[(size_t) i];
+        if (was.level != is.level)
+            add (edgeOf (was).getUnion (edgeOf (is)));
+        if (was.peak != is.peak || was.colour != is.colour)
+        {
+            add (peakMarkOf (was).getSmallestIntegerContainer());
+            add (peakMarkOf (is).getSmallestIntegerContainer());
+        }
+    }
+
+    const auto& l = geo.layout;
+    const auto lamps = clipLampsFor (l, now.channels);
+    for (size_t i = 0; i < lamps.size(); ++i)
+        if (before.lamps[i] != now.lamps[i])
+            add (lamps[i].getSmallestIntegerContainer().expanded (1));
+
+    if (l.showVu)
+        for (size_t i = 0; i < now.needles.size(); ++i)
+            if (before.needles[i] != now.needles[i])
+                for (const auto& needle : {before.needles[i], now.needles[i]})
+                    add (juce::Rectangle<float> (needle.getStart(), needle.getEnd()).expanded (3.0f).getSmallestIntegerContainer());
+
+    if (l.showLoudness)
+        for (size_t row = 0; row < now.lufs.size(); ++row)
+            if (before.lufs[row] != now.lufs[row])
+                add (lufsRowFor (geo.loudness.rows[row]).track.getSmallestIntegerContainer().expanded (1));
+
+    for (size_t i = 0; i < numReadings; ++i)
+        if (before.readings[i] != now.readings[i])
+            add (geo.places[i].box.expanded (2.0f).getSmallestIntegerContainer());
+}
+
+void MeterComponent::drawReading (juce::Graphics& g, Reading& reading, const Shown& shown, const ReadingPlace& place)
+{
+    if (place.box.isEmpty() || !g.clipRegionIntersects (place.box.expanded (2.0f).getSmallestIntegerContainer()))
+        return;
+
+    if (!(shown.text == reading.text.toRawUTF8()))
+        reading.text = shown.text.chars.data();
+
+    reading.stamp.draw (g, reading.text, place.font, shown.colour, place.box, place.justification);
 }
 
 LayerCache::Key MeterComponent::layerKey() const
@@ -730,57 +928,35 @@ int MeterComponent::levelBarsFor (const Layout& l, std::array<LevelBar, 5>& bars
     return 5;
 }
 
-void MeterComponent::drawClipLamps (juce::Graphics& g, const Layout& l) const
+std::array<juce::Rectangle<float>, 2> MeterComponent::clipLampsFor (const Layout& l, int bars) noexcept
 {
-    if (numBars == 2)
-    {
-        const auto bars = stereoBarsFor (l);
-        drawClipLamp (g, bars.left, l.top, 0);
-        drawClipLamp (g, bars.right, l.top, 1);
-    }
-    else
-    {
-        drawClipLamp (g, monoBarFor (l), l.top, 0);
-    }
+    const auto lamp = [&l] (juce::Rectangle<float> bar)
+    { return juce::Rectangle<float> (bar.getX(), l.top, bar.getWidth(), 10.0f); };
+
+    if (bars != 2)
+        return {lamp (monoBarFor (l)), {}};
+
+    const auto stereo = stereoBarsFor (l);
+    return {lamp (stereo.left), lamp (stereo.right)};
 }
 
-void MeterComponent::drawClipLamp (juce::Graphics& g, juce::Rectangle<float> bar, float top, int channel) const
+void MeterComponent::drawClipLamp (juce::Graphics& g, juce::Rectangle<float> lamp, bool lit) const
 {
-    FastPaint::within (g, {bar.getX(), top, bar.getWidth(), 10.0f}, [&] (juce::Graphics&)
+    if (lamp.isEmpty())
+        return;
+
+    FastPaint::within (g, lamp, [&] (juce::Graphics&)
                        {
-        if (clipLevel[channel] > 0.0f)
+        if (lit)
         {
             g.setColour (Theme::red);
-            g.fillRoundedRectangle (bar.getX(), top, bar.getWidth(), 10.0f, 2.0f);
+            g.fillRoundedRectangle (lamp, 2.0f);
         }
         else
         {
             g.setColour (Theme::gridBright.withAlpha ((juce::uint8) 115));
-            g.drawRoundedRectangle (bar.getX() + 0.5f, top + 0.5f, std::max (0.0f, bar.getWidth() - 1.0f), 9.0f, 2.0f, 1.0f);
+            g.drawRoundedRectangle (lamp.getX() + 0.5f, lamp.getY() + 0.5f, std::max (0.0f, lamp.getWidth() - 1.0f), 9.0f, 2.0f, 1.0f);
         } });
-}
-
-void MeterComponent::drawChannelStats (juce::Graphics& g, const Layout& l, juce::Range<float> x, float size, int i)
-{
-    const auto box = [x] (juce::Rectangle<float> row)
-    { return row.withX (x.getStart()).withWidth (x.getLength()); };
-
-    const auto font = Fonts::mono (size);
-    auto* stamps = channelStatStamps[(size_t) i].data();
-    stamps[0].draw (g, levelText (peakHold[i], kOffset, "-inf"), font, Theme::text, box (l.pkRow), juce::Justification::centred);
-    stamps[1].draw (g, levelText (rmsBar[i], kOffset, "-inf"), font, Theme::textDim, box (l.rmsRow), juce::Justification::centred);
-    stamps[2].draw (g, juce::String (std::max (0.0f, peakHold[i] - rmsBar[i]), 1), font, Theme::accent2, box (l.dynRow), juce::Justification::centred);
-}
-
-void MeterComponent::drawMidSideValues (juce::Graphics& g, const Layout& l, juce::Range<float> x, float size, float first, float second, int i)
-{
-    const auto box = [x] (juce::Rectangle<float> row)
-    { return row.withX (x.getStart()).withWidth (x.getLength()); };
-
-    const auto font = Fonts::mono (size);
-    auto* stamps = midSideStamps[(size_t) i].data();
-    stamps[0].draw (g, levelText (first, kOffset, "-"), font, Theme::accent2, box (l.pkRow), juce::Justification::centred);
-    stamps[1].draw (g, levelText (second, kOffset, "-"), font, Theme::accent2.withAlpha ((juce::uint8) 166), box (l.rmsRow), juce::Justification::centred);
 }
 
 void MeterComponent::drawBarLabel (juce::Graphics& g, const Layout& l, juce::Rectangle<float> bar, const juce::String& text, float size, bool large) const
@@ -794,7 +970,7 @@ void MeterComponent::drawBarLabel (juce::Graphics& g, const Layout& l, juce::Rec
 juce::Rectangle<int> MeterComponent::litRowsOf (const LevelBar& bar)
 {
     // Below its rounded top edge a fill has the rows of the bar filled to the top.
-    const float top = barTopOf (bar);
+    const float top = barYOf (bar.r, bar.level);
     const int litFrom = (int) std::ceil (top + 2.0f);
     const int bottom = (int) std::ceil (bar.r.getBottom());
 
@@ -804,36 +980,42 @@ juce::Rectangle<int> MeterComponent::litRowsOf (const LevelBar& bar)
     return bar.r.getSmallestIntegerContainer().withTop (litFrom).withBottom (bottom);
 }
 
-float MeterComponent::barTopOf (const LevelBar& bar) noexcept
+juce::Rectangle<int> MeterComponent::edgeOf (const LevelBar& bar)
 {
-    return bar.r.getY() + bar.r.getHeight() * juce::jlimit (0.0f, 1.0f, -bar.level / 60.0f);
+    const auto lit = litRowsOf (bar);
+    if (lit.isEmpty())
+        return bar.r.getSmallestIntegerContainer().expanded (1);
+
+    return lit.withTop ((int) std::floor (barYOf (bar.r, bar.level)) - 1).withBottom (lit.getY());
+}
+
+juce::Rectangle<float> MeterComponent::peakMarkOf (const LevelBar& bar) noexcept
+{
+    return {bar.r.getX(), barYOf (bar.r, bar.peak) - 1.0f, bar.r.getWidth(), 2.0f};
+}
+
+float MeterComponent::barYOf (juce::Rectangle<float> bar, float db) noexcept
+{
+    return bar.getY() + bar.getHeight() * juce::jlimit (0.0f, 1.0f, -db / 60.0f);
 }
 
 void MeterComponent::drawLevelBar (juce::Graphics& g, const Layout& l, const LevelBar& bar)
 {
-    const auto r = bar.r;
-    const float top = barTopOf (bar);
-
     // The fill's rows below its rounded top edge are copied from the kept
     // picture of the filled bars, and only the edge is drawn.
     if (const auto lit = litRowsOf (bar); !lit.isEmpty())
-    {
         litLayer.paint (g, getWidth(), getHeight(), layerKey(), lit, [this, &l] (juce::Graphics& layer)
                         { drawLitLayer (layer, l); });
 
-        const juce::Graphics::ScopedSaveState saved (g);
-        if (g.reduceClipRegion (lit.withTop ((int) std::floor (top) - 1).withBottom (lit.getY())))
-            drawBarFill (g, r, top, bar.colour, bar.solid);
-    }
-    else
+    if (const auto edge = edgeOf (bar); g.clipRegionIntersects (edge))
     {
-        FastPaint::within (g, r, [&] (juce::Graphics&)
-                           { drawBarFill (g, r, top, bar.colour, bar.solid); });
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (edge);
+        drawBarFill (g, bar.r, barYOf (bar.r, bar.level), bar.colour, bar.solid);
     }
 
-    const float peakY = r.getY() + r.getHeight() * juce::jlimit (0.0f, 1.0f, -bar.peak / 60.0f);
     g.setColour (bar.colour);
-    g.fillRect (juce::Rectangle<float> (r.getX(), peakY - 1.0f, r.getWidth(), 2.0f));
+    g.fillRect (peakMarkOf (bar));
 }
 
 void MeterComponent::drawBarFill (juce::Graphics& g, juce::Rectangle<float> r, float top, juce::Colour colour, bool solid) const
@@ -868,7 +1050,12 @@ void MeterComponent::drawBarFill (juce::Graphics& g, juce::Rectangle<float> r, f
 void MeterComponent::drawLufsRow (juce::Graphics& g, int row, float value, juce::Rectangle<float> r, float target, bool showTarget)
 {
     drawLufsTrack (g, lufsLabels[row], r);
-    drawLufsLevel (g, value, r, target, showTarget, lufsStamps[(size_t) row]);
+    drawLufsLevel (g, lufsFillOf (value, target), lufsRowFor (r).track, target);
+
+    const auto places = lufsPlacesFor (r, target, showTarget);
+    const auto shown = lufsReadingsOf (value, target);
+    drawReading (g, readings[firstLufsValue + (size_t) row], shown[0], places[0]);
+    drawReading (g, readings[targetReading], shown[1], places[1]);
 }
 
 void MeterComponent::drawLufsTrack (juce::Graphics& g, const juce::String& label, juce::Rectangle<float> r) const
@@ -882,40 +1069,55 @@ void MeterComponent::drawLufsTrack (juce::Graphics& g, const juce::String& label
     g.fillRoundedRectangle (boxes.track, 2.0f);
 }
 
-void MeterComponent::drawLufsLevel (juce::Graphics& g, float value, juce::Rectangle<float> r, float target, bool showTarget, LufsStamps& stamps)
+MeterComponent::LufsFill MeterComponent::lufsFillOf (float value, float target) const noexcept
 {
-    const auto boxes = lufsRowFor (r);
-    const auto& track = boxes.track;
-    const bool present = value > -100.0f;
-    const bool over = target < 0.0f && value > target && present;
+    if (value <= -100.0f) // absent
+        return {};
 
-    if (present)
+    const float share = juce::jlimit (0.0f, 1.0f, (value + 36.0f) / 36.0f);
+    const bool over = target < 0.0f && value > target;
+    return {share, over ? Theme::red : useRamp ? ColorMap::spectro (share, 0)
+                                               : Theme::flatColour.withAlpha (1.0f)};
+}
+
+void MeterComponent::drawLufsLevel (juce::Graphics& g, const LufsFill& fill, juce::Rectangle<float> track, float target) const
+{
+    if (fill.share > 0.0f)
     {
-        if (const float n = juce::jlimit (0.0f, 1.0f, (value + 36.0f) / 36.0f); n > 0.0f)
-        {
-            g.setColour (over ? Theme::red : useRamp ? ColorMap::spectro (n, 0)
-                                                     : Theme::flatColour.withAlpha (1.0f));
-            FastPaint::within (g, track, [&] (juce::Graphics&)
-                               { g.fillRoundedRectangle (track.withWidth (n * track.getWidth()), 2.0f); });
-        }
+        g.setColour (fill.colour);
+        FastPaint::within (g, track, [&] (juce::Graphics&)
+                           { g.fillRoundedRectangle (track.withWidth (fill.share * track.getWidth()), 2.0f); });
     }
 
     if (target < 0.0f)
     {
-        const float tx = track.getX() + track.getWidth() * juce::jlimit (0.0f, 1.0f, (target + 36.0f) / 36.0f);
+        const float tx = targetXOf (track, target);
         g.setColour (Theme::text.withAlpha ((juce::uint8) 230));
         g.fillRect (juce::Rectangle<float> (tx - 1.0f, track.getY() - 2.0f, 2.0f, track.getHeight() + 4.0f));
-
-        // The number ends just left of the marker, clear of the row above's marker.
-        if (showTarget)
-        {
-            const float from = std::max (track.getX(), tx - 34.0f);
-            stamps.target.draw (g, juce::String ((int) target), Fonts::sans (10.5f), Theme::accent, {from, track.getY() - 12.0f, std::max (0.0f, tx - 2.0f - from), 11.0f},
-                                juce::Justification::centredRight);
-        }
     }
+}
 
-    stamps.value.draw (g, readingText (value, -100.0f), Fonts::mono (15.0f), over ? Theme::red : Theme::text, boxes.value, juce::Justification::centredRight);
+std::array<MeterComponent::ReadingPlace, 2> MeterComponent::lufsPlacesFor (juce::Rectangle<float> row, float target, bool showTarget)
+{
+    const auto boxes = lufsRowFor (row);
+    const ReadingPlace value {boxes.value, Fonts::mono (15.0f), juce::Justification::centredRight};
+    if (!(showTarget && target < 0.0f))
+        return {value, {}};
+
+    // The number ends just left of the marker, clear of the row above's marker.
+    const auto& track = boxes.track;
+    const float tx = targetXOf (track, target);
+    const float from = std::max (track.getX(), tx - 34.0f);
+    return {value, {{from, track.getY() - 12.0f, std::max (0.0f, tx - 2.0f - from), 11.0f}, Fonts::sans (10.5f), juce::Justification::centredRight}};
+}
+
+std::array<MeterComponent::Shown, 2> MeterComponent::lufsReadingsOf (float value, float target) const
+{
+    const bool over = target < 0.0f && value > target && value > -100.0f;
+
+    Text targetText;
+    append (targetText, std::to_chars (targetText.chars.data(), targetText.chars.data() + targetText.chars.size() - 1, (int) target).ptr, "");
+    return {{{readingText (value, -100.0f), over ? Theme::red : Theme::text}, {targetText, Theme::accent}}};
 }
 
 void MeterComponent::drawLoudnessFrame (juce::Graphics& g, const Layout& l) const
@@ -945,33 +1147,6 @@ void MeterComponent::drawLoudnessFrame (juce::Graphics& g, const Layout& l) cons
         drawText (g, statLabels[i], r.labels[i], juce::Justification::centredLeft);
 }
 
-void MeterComponent::drawLoudness (juce::Graphics& g, const Layout& l)
-{
-    const auto r = loudnessLayoutFor (l);
-    const float target = targetFor ((int) targetParam.load());
-
-    drawLufsLevel (g, momentary, r.rows[0], target, false, lufsStamps[0]);
-    drawLufsLevel (g, shortTerm, r.rows[1], target, false, lufsStamps[1]);
-    drawLufsLevel (g, integrated, r.rows[2], target, true, lufsStamps[2]);
-
-    const struct
-    {
-        juce::String value;
-        juce::Colour colour;
-    } stats[] {
-        {readingText (truePeakDb, -100.0f, r.shortTruePeakUnit ? " dB" : " dBTP"), truePeakDb > -1.0f ? Theme::red : Theme::text},
-        {juce::String (loudnessRange, 1) + " LU", Theme::accent},
-        {readingText (ratioOf (truePeakDb, integrated), -999.0f), Theme::accent2},
-        {readingText (ratioOf (truePeakDb, shortTerm), -999.0f), Theme::accent2},
-        {readingText (maxMomentary, -99.0f), Theme::textDim},
-        {readingText (maxShortTerm, -99.0f), Theme::textDim},
-    };
-
-    const auto font = Fonts::mono (r.valueSize);
-    for (size_t i = 0; i < r.values.size(); ++i)
-        statStamps[i].draw (g, stats[i].value, font, stats[i].colour, r.values[i], juce::Justification::centredRight);
-}
-
 void MeterComponent::drawVuFace (juce::Graphics& g, juce::Rectangle<float> dial) const
 {
     const auto vu = vuDialFor (dial);
@@ -998,22 +1173,25 @@ void MeterComponent::drawVuFace (juce::Graphics& g, juce::Rectangle<float> dial)
     drawText (g, "VU", {dial.getX() + 3.0f, dial.getY() + 1.0f, 24.0f, 11.0f}, juce::Justification::centredLeft);
 }
 
-void MeterComponent::drawVuNeedles (juce::Graphics& g, juce::Rectangle<float> dial) const
+juce::Line<float> MeterComponent::needleOf (juce::Rectangle<float> dial, float vu) noexcept
+{
+    const auto dialGeometry = vuDialFor (dial);
+    return {dialGeometry.centre, dialGeometry.at (vuAngle (vu), dialGeometry.radius - 3.0f)};
+}
+
+void MeterComponent::drawVuNeedles (juce::Graphics& g, juce::Rectangle<float> dial, const Frame& frame) const
 {
     const auto vu = vuDialFor (dial);
 
     // The needles stay inside the dial, whose pivot lies 4 pixels above its bottom.
     FastPaint::within (g, dial.expanded (2.0f), [&] (juce::Graphics&)
                        {
-        const auto needle = [&] (float level, juce::Colour colour)
+        const juce::Colour colours[] {numBars == 2 ? Theme::accent : Theme::text, Theme::accent2};
+        for (int i = 0; i < numBars; ++i)
         {
-            g.setColour (colour);
-            g.drawLine ({vu.centre, vu.at (vuAngle (level - vuRef), vu.radius - 3.0f)}, 1.8f);
-        };
-
-        needle (slowRms[0], numBars == 2 ? Theme::accent : Theme::text);
-        if (numBars == 2)
-            needle (slowRms[1], Theme::accent2);
+            g.setColour (colours[i]);
+            g.drawLine (frame.needles[(size_t) i], 1.8f);
+        }
 
         g.setColour (Theme::text);
         g.fillEllipse (vu.centre.x - 2.5f, vu.centre.y - 2.5f, 5.0f, 5.0f); });

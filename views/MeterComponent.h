@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -21,11 +22,13 @@
     refresh() runs once per display frame on the message thread: it copies the
     newest samples, narrows them to the focused band, measures RMS and peak
     levels, runs the bar ballistics ("meterSpeed" from fast 0 to slow 1),
-    copies the published loudness readings and repaints. paint() only draws
-    what refresh() left in the members: the moving parts (bars, numbers,
-    needles) over a kept picture of everything else. The bars' fills are
-    copied, below their rounded top edges, from a kept picture of the panel
-    with every bar filled to the top.
+    copies the published loudness readings and repaints what moved since the
+    last frame: the rows between a bar's old and new top edges, a peak line,
+    lamp, needle or loudness fill that changed, and a reading whose text or
+    colour changed. paint() only draws what refresh() left in the members:
+    the moving parts (bars, numbers, needles) over a kept picture of
+    everything else. The bars' fills are copied, below their rounded top
+    edges, from a kept picture of the panel with every bar filled to the top.
 
     The view data is public so that the editor and tests can read what the
     panel shows.
@@ -36,7 +39,7 @@ public:
     explicit MeterComponent (VarnelAudioProcessor&);
     ~MeterComponent() override;
 
-    /** The per-frame update; ends with repaint(). */
+    /** The per-frame update; ends by repainting what moved. */
     void refresh();
 
     void paint (juce::Graphics&) override;
@@ -58,12 +61,25 @@ public:
         finite, gives the floor. */
     static float gainToDb (float gain, float floorDb) noexcept;
 
+    /** A reading's text, held without allocating. */
+    struct Text
+    {
+        std::array<char, 64> chars {};
+
+        bool operator== (const char* other) const noexcept { return std::strcmp (chars.data(), other) == 0; }
+        bool operator== (const Text& other) const noexcept { return *this == other.chars.data(); }
+        bool operator!= (const Text& other) const noexcept { return !(*this == other); }
+    };
+
+    /** A number with one decimal, as juce::String (value, 1) writes it, then a suffix. */
+    static Text tenthsText (float value, const char* suffix = "");
+
     /** A statistic level: the floor text ("-inf" or "-") at -59.5 dBFS and
         below, else the level plus the K offset with one decimal. */
-    static juce::String levelText (float db, float kOffset, const juce::String& floorText);
+    static Text levelText (float db, float kOffset, const char* floorText);
 
     /** A reading with one decimal and a suffix, or "--" at or below absentAt. */
-    static juce::String readingText (float value, float absentAt, const juce::String& suffix = {});
+    static Text readingText (float value, float absentAt, const char* suffix = "");
 
     /** Peak-to-loudness ratio, or -1000 when either reading is absent (-100). */
     static float ratioOf (float truePeakDb, float loudness) noexcept;
@@ -154,7 +170,7 @@ public:
     float vuRef = -14.0f;
     int focus = 0;
     float kOffset = 0.0f;
-    juce::String barLabels[2] {"L", "R"};
+    const char* barLabels[2] {"L", "R"};
     float momentary = -100.0f, shortTerm = -100.0f, integrated = -100.0f;
     float maxMomentary = -100.0f, maxShortTerm = -100.0f;
     float truePeakDb = -100.0f;
@@ -178,18 +194,23 @@ private:
     struct LevelBar
     {
         juce::Rectangle<float> r;
-        float level, peak;
+        float level = 0.0f, peak = 0.0f;
         juce::Colour colour; // of the peak line, and of a solid fill
-        bool solid;
+        bool solid = false;
     };
 
     /** Fills in the bars shown, left to right, and returns their number. */
     int levelBarsFor (const Layout&, std::array<LevelBar, 5>&) const;
-    static float barTopOf (const LevelBar&) noexcept;
+    /** The row of a level in a bar: its top at 0 dB, its bottom at -60. */
+    static float barYOf (juce::Rectangle<float> bar, float db) noexcept;
     /** The rows of a bar's fill below its rounded top edge, which are the
         same as in the picture of the bars filled to the top; empty for a
         fill too short to have any. */
     static juce::Rectangle<int> litRowsOf (const LevelBar&);
+    /** Where a bar's fill is drawn rather than copied: the rows of its top
+        edge, or the whole bar when the fill has no lit rows. */
+    static juce::Rectangle<int> edgeOf (const LevelBar&);
+    static juce::Rectangle<float> peakMarkOf (const LevelBar&) noexcept;
     /** A level bar's fill and peak line, over its track. */
     void drawLevelBar (juce::Graphics&, const Layout&, const LevelBar&);
     /** A bar's fill from top down to its bottom, in its ramp or solid colour, with its gloss. */
@@ -198,33 +219,105 @@ private:
     void drawLitLayer (juce::Graphics&, const Layout&) const;
     /** What the static layer depends on besides the size and scale. */
     LayerCache::Key layerKey() const;
-    void drawClipLamps (juce::Graphics&, const Layout&) const;
-    void drawClipLamp (juce::Graphics&, juce::Rectangle<float> bar, float top, int channel) const;
-    void drawChannelStats (juce::Graphics&, const Layout&, juce::Range<float> box, float size, int channel);
-    /** The mid (0) or side (1) bar's peak and RMS numbers. */
-    void drawMidSideValues (juce::Graphics&, const Layout&, juce::Range<float> box, float size, float first, float second, int bar);
+
+    /** The clip lamps over the left and right bars (or the mono bar, the second then empty). */
+    static std::array<juce::Rectangle<float>, 2> clipLampsFor (const Layout&, int numBars) noexcept;
+    void drawClipLamp (juce::Graphics&, juce::Rectangle<float> lamp, bool lit) const;
     void drawBarLabel (juce::Graphics&, const Layout&, juce::Rectangle<float> bar, const juce::String& text, float size, bool large) const;
     void drawLufsTrack (juce::Graphics&, const juce::String& label, juce::Rectangle<float> r) const;
 
-    /** The texts of a loudness row that change: its value and its target. */
-    struct LufsStamps
+    /** The part of a loudness row's track that its fill covers, and the fill's colour. */
+    struct LufsFill
     {
-        TextStamp value, target;
+        float share = 0.0f;
+        juce::Colour colour;
+
+        bool operator!= (const LufsFill& other) const noexcept { return share != other.share || colour != other.colour; }
     };
 
-    void drawLufsLevel (juce::Graphics&, float value, juce::Rectangle<float> r, float target, bool showTarget, LufsStamps&);
+    LufsFill lufsFillOf (float value, float target) const noexcept;
+    /** A loudness row's fill and target marker over its track. */
+    void drawLufsLevel (juce::Graphics&, const LufsFill&, juce::Rectangle<float> track, float target) const;
     void drawLoudnessFrame (juce::Graphics&, const Layout&) const;
-    void drawLoudness (juce::Graphics&, const Layout&);
     void drawVuFace (juce::Graphics&, juce::Rectangle<float> dial) const;
-    void drawVuNeedles (juce::Graphics&, juce::Rectangle<float> dial) const;
+    /** A VU needle from the pivot towards a reading in VU. */
+    static juce::Line<float> needleOf (juce::Rectangle<float> dial, float vu) noexcept;
+
+    /** Where a reading goes. */
+    struct ReadingPlace
+    {
+        juce::Rectangle<float> box; // empty for one not shown
+        juce::Font font;
+        juce::Justification justification {juce::Justification::centred};
+    };
+
+    /** The readings, in this order: PK, RMS and DYN of each channel, peak and RMS
+        of mid and side, the loudness values M, S and I, the target, then TP, LRA,
+        PLR, PSR, Mx and Sx. */
+    static constexpr size_t numReadings = 20;
+    static constexpr size_t firstLufsValue = 10, targetReading = 13, firstLoudnessStat = 14;
+    using ReadingPlaces = std::array<ReadingPlace, numReadings>;
+
+    /** The places of the loudness value and target number of a row. */
+    static std::array<ReadingPlace, 2> lufsPlacesFor (juce::Rectangle<float> row, float target, bool showTarget);
+    static ReadingPlaces readingPlacesFor (const Layout&, const LoudnessLayout&, int numBars, float target);
+
+    /** Where things go at a size, with the bars shown and a target. */
+    struct Geometry
+    {
+        float width = -1.0f, height = -1.0f, target = 0.0f;
+        int numBars = 0;
+        Layout layout;
+        LoudnessLayout loudness;
+        ReadingPlaces places;
+    };
+
+    /** The geometry brought up to date with the size, the bars shown and the target. */
+    const Geometry& currentGeometry();
+
+    /** A reading as shown: its text and colour. */
+    struct Shown
+    {
+        Text text;
+        juce::Colour colour;
+
+        bool operator!= (const Shown& other) const noexcept { return text != other.text || colour != other.colour; }
+    };
+
+    /** The loudness value and target number of a row. */
+    std::array<Shown, 2> lufsReadingsOf (float value, float target) const;
+
+    /** Everything that moves with the signal, as a frame shows it. */
+    struct Frame
+    {
+        int channels = 0;
+        std::array<LevelBar, 5> bars;
+        int numLevelBars = 0;
+        std::array<bool, 2> lamps {}; // lit
+        std::array<juce::Line<float>, 2> needles;
+        std::array<LufsFill, 3> lufs; // M, S, I
+        std::array<Shown, numReadings> readings;
+    };
+
+    Frame frameFor (const Geometry&) const;
+    /** Adds where two frames at the same geometry differ to areas. */
+    static void addChanges (const Frame& before, const Frame& now, const Geometry&, std::vector<juce::Rectangle<int>>& areas);
+
+    /** A reading's text, kept with its glyph coverage while it reads the same. */
+    struct Reading
+    {
+        juce::String text;
+        TextStamp stamp;
+    };
+
+    void drawReading (juce::Graphics&, Reading&, const Shown&, const ReadingPlace&);
+    void drawVuNeedles (juce::Graphics&, juce::Rectangle<float> dial, const Frame&) const;
 
     LayerCache staticLayer, litLayer;
-
-    // The readings, kept as glyph coverage while they read the same.
-    std::array<std::array<TextStamp, 3>, 2> channelStatStamps; // PK, RMS, DYN of each channel
-    std::array<std::array<TextStamp, 2>, 2> midSideStamps;     // peak and RMS of mid and side
-    std::array<LufsStamps, 3> lufsStamps;                      // M, S, I
-    std::array<TextStamp, 6> statStamps;                       // TP, LRA, PLR, PSR, Mx, Sx
+    std::array<Reading, numReadings> readings;
+    Geometry geometry;
+    Frame lastFrame;                         // what the last refresh left to show
+    std::vector<juce::Rectangle<int>> areas; // what changed since then
 
     std::atomic<float>& channelModeParam;
     std::atomic<float>& focusParam;

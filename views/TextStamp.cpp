@@ -89,6 +89,7 @@ void TextStamp::rasterise (float newScale, juce::uint8 newLevel, bool newFont)
 
     const auto toMask = juce::AffineTransform::scale (scale).translated ((float) -origin.x, (float) -origin.y);
     composed.assign ((size_t) (area.getWidth() * area.getHeight()), 0);
+    inked = {};
 
     for (int i = 0; i < arrangement.getNumGlyphs(); ++i)
     {
@@ -107,6 +108,9 @@ void TextStamp::rasterise (float newScale, juce::uint8 newLevel, bool newFont)
 
         const auto where = glyph->area + anchor;
         const auto within = where.getIntersection (area);
+        if (!within.isEmpty())
+            inked = inked.isEmpty() ? within : inked.getUnion (within);
+
         for (int y = within.getY(); y < within.getBottom(); ++y)
             for (int x = within.getX(); x < within.getRight(); ++x)
             {
@@ -115,19 +119,6 @@ void TextStamp::rasterise (float newScale, juce::uint8 newLevel, bool newFont)
             }
     }
 
-    // The part that holds ink, from the origin.
-    int left = area.getWidth(), right = -1, top = -1, bottom = -1;
-    for (int y = 0; y < area.getHeight(); ++y)
-        for (int x = 0; x < area.getWidth(); ++x)
-            if (composed[(size_t) (y * area.getWidth() + x)] != 0)
-            {
-                left = std::min (left, x);
-                right = std::max (right, x);
-                top = top < 0 ? y : top;
-                bottom = y;
-            }
-
-    inked = top < 0 ? juce::Rectangle<int>() : juce::Rectangle<int>::leftTopRightBottom (left, top, right + 1, bottom + 1);
     coverage.resize ((size_t) (inked.getWidth() * inked.getHeight()));
 
     for (int y = 0; y < inked.getHeight(); ++y)
@@ -164,16 +155,26 @@ const TextStamp::Glyph& TextStamp::rasteriseGlyph (const juce::PositionedGlyph& 
         placed.draw (m);
     }
 
+    // Kept is only the part that holds ink.
     const juce::Image::BitmapData pixels (mask, juce::Image::BitmapData::readOnly);
-    Glyph glyph {placed.getCharacter(), sub, level, bounds - anchor, {}};
-    glyph.coverage.resize ((size_t) (bounds.getWidth() * bounds.getHeight()));
+    const auto alphaAt = [&pixels] (int x, int y)
+    { return (int) pixels.getPixelPointer (x, y)[juce::PixelARGB::indexA]; };
 
-    for (int y = 0; y < bounds.getHeight(); ++y)
-        for (int x = 0; x < bounds.getWidth(); ++x)
+    juce::Rectangle<int> ink;
+    for (int y = bounds.getY(); y < bounds.getBottom(); ++y)
+        for (int x = bounds.getX(); x < bounds.getRight(); ++x)
+            if (alphaAt (x, y) != 0)
+                ink = ink.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : ink.getUnion ({x, y, 1, 1});
+
+    Glyph glyph {placed.getCharacter(), sub, level, ink - anchor, {}};
+    glyph.coverage.resize ((size_t) (ink.getWidth() * ink.getHeight()));
+
+    for (int y = 0; y < ink.getHeight(); ++y)
+        for (int x = 0; x < ink.getWidth(); ++x)
         {
-            const int alpha = pixels.getPixelPointer (bounds.getX() + x, bounds.getY() + y)[juce::PixelARGB::indexA];
-            glyph.coverage[(size_t) (y * bounds.getWidth() + x)] = (juce::uint16) (alpha == 255 ? 256 : alpha == 0 ? 0
-                                                                                                                   : alpha + 1);
+            const int alpha = alphaAt (ink.getX() + x, ink.getY() + y);
+            glyph.coverage[(size_t) (y * ink.getWidth() + x)] = (juce::uint16) (alpha == 255 ? 256 : alpha == 0 ? 0
+                                                                                                                : alpha + 1);
         }
 
     glyphs.push_back (std::move (glyph));

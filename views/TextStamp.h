@@ -33,7 +33,7 @@ private:
     {
         juce::juce_wchar character;
         int sub, level;
-        juce::Rectangle<int> area;          // from the whole pixel it lands at
+        juce::Rectangle<int> area;          // of its ink, from the whole pixel it lands at
         std::vector<juce::uint16> coverage; // of area; 0 ... 256 as PixelARGB::blend takes it
     };
 
@@ -53,6 +53,6 @@ private:
     juce::Image mask;                   // where a glyph is rasterised
     std::vector<juce::uint16> composed; // the text's coverage over the box and its margins
     juce::Point<int> origin;            // of that, in device pixels relative to the mapped origin
-    juce::Rectangle<int> inked;         // the part of it that is not zero, from origin
+    juce::Rectangle<int> inked;         // the glyphs' ink there, from origin
     std::vector<juce::uint16> coverage; // inked's rows
 };
