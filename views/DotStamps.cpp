@@ -42,7 +42,7 @@ void DotStamps::prepare (float diameter, bool square)
     preparedDiameter = diameter;
     preparedSquare = square;
     size = (int) std::ceil (diameter) + 1;
-    pitch = (size + 3) / 4 * 4;
+    pitch = size == 2 ? 2 : (size + 3) / 4 * 4;
     coverage.assign ((size_t) (steps * steps * size * pitch), 0);
 
     const juce::Rectangle<int> area (size, size);
@@ -63,31 +63,41 @@ void DotStamps::prepare (float diameter, bool square)
 
 juce::Rectangle<int> DotStamps::blend (juce::Image::BitmapData& pixels, float x, float y, juce::PixelARGB colour) const
 {
-    // The whole pixel and the nearest of the sub-pixel positions.
-    const int qx = juce::roundToInt (x * steps), qy = juce::roundToInt (y * steps);
-    const int px = qx >= 0 ? qx / steps : -((-qx + steps - 1) / steps);
-    const int py = qy >= 0 ? qy / steps : -((-qy + steps - 1) / steps);
-    const auto* stamp = coverage.data() + (size_t) (((qy - py * steps) * steps + (qx - px * steps)) * size * pitch);
-
-    const auto touched = juce::Rectangle<int> (px, py, size, size).getIntersection ({pixels.width, pixels.height});
+    // The whole pixel and the nearest of the sub-pixel positions (rounded
+    // half to even, as roundToInt does).
+    const int qx = (int) std::lrint (x * steps), qy = (int) std::lrint (y * steps);
+    const int px = qx >> stepBits, py = qy >> stepBits;
+    const auto* stamp = coverage.data() + (size_t) ((((qy & (steps - 1)) << stepBits) + (qx & (steps - 1))) * size * pitch);
 
 #if defined(__SSE2__)
-    // Where the padded rows fit in the image, they are blended whole, four
-    // pixels at a time: the padding's coverage of 0 leaves those pixels as
-    // they are.
-    if (touched.getWidth() == size && px + pitch <= pixels.width)
+    // Where the padded rows fit in the image, they are blended whole: the
+    // padding's coverage of 0 leaves those pixels as they are.
+    if (px >= 0 && py >= 0 && px + pitch <= pixels.width && py + size <= pixels.height)
     {
         const auto channels = PixelBlend::widenColour (colour);
-        auto* line = pixels.getPixelPointer (px, touched.getY());
-        const auto* cover = stamp + (touched.getY() - py) * pitch;
+        auto* line = pixels.data + py * pixels.lineStride + px * pixels.pixelStride;
 
-        for (int row = touched.getY(); row < touched.getBottom(); ++row, line += pixels.lineStride, cover += pitch)
-            for (int i = 0; i < pitch; i += 4)
-                PixelBlend::blendColourFour (reinterpret_cast<juce::PixelARGB*> (line) + i, channels, _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (cover + i)));
+        if (pitch == 2)
+        {
+            // Both rows of two pixels in one register.
+            auto* next = line + pixels.lineStride;
+            const auto under = _mm_unpacklo_epi64 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (line)), _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (next)));
+            const auto blended = PixelBlend::blendColourFour (under, channels, _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (stamp)));
+            _mm_storel_epi64 (reinterpret_cast<__m128i*> (line), blended);
+            _mm_storel_epi64 (reinterpret_cast<__m128i*> (next), _mm_srli_si128 (blended, 8));
+        }
+        else
+        {
+            for (int row = 0; row < size; ++row, line += pixels.lineStride, stamp += pitch)
+                for (int i = 0; i < pitch; i += 4)
+                    PixelBlend::blendColourFour (reinterpret_cast<juce::PixelARGB*> (line) + i, channels, _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (stamp + i)));
+        }
 
-        return touched;
+        return {px, py, size, size};
     }
 #endif
+
+    const auto touched = juce::Rectangle<int> (px, py, size, size).getIntersection ({pixels.width, pixels.height});
 
     for (int row = touched.getY(); row < touched.getBottom(); ++row)
     {

@@ -12,7 +12,8 @@
     The renderer's coverage of the dot is kept as a stamp for each of 64 x 64
     positions within a pixel; a dot snaps to the nearest of them (at most a
     128th of a pixel away) and is blended with the renderer's own arithmetic
-    (PixelBlend).
+    (PixelBlend), four pixels at a time: a stamp of two pixels square in one
+    go, a larger one row by row.
 */
 class DotStamps
 {
@@ -27,11 +28,11 @@ public:
     juce::Rectangle<int> blend (juce::Image::BitmapData& pixels, float x, float y, juce::PixelARGB colour) const;
 
 private:
-    static constexpr int steps = 64;
+    static constexpr int stepBits = 6, steps = 1 << stepBits;
 
     float preparedDiameter = -1.0f;
     bool preparedSquare = false;
     int size = 0;                       // of each stamp, in pixels
-    int pitch = 0;                      // of a stamp's rows: size rounded up to a multiple of 4
+    int pitch = 0;                      // of a stamp's rows: 2 for a stamp of 2, else size rounded up to a multiple of 4
     std::vector<juce::uint16> coverage; // steps x steps stamps of size rows of pitch; 256 is full
 };
