@@ -1,7 +1,10 @@
 #pragma once
 
+#include "PixelBlend.h"
+
 #include <juce_graphics/juce_graphics.h>
 
+#include <cmath>
 #include <vector>
 
 /**
@@ -24,7 +27,7 @@ public:
 
     /** Blends one dot whose shape's top-left corner is at (x, y), in a
         premultiplied colour, into the pixels; returns the pixels it may have
-        touched, within the image. */
+        touched, within the image. Inline: it runs for every dot. */
     juce::Rectangle<int> blend (juce::Image::BitmapData& pixels, float x, float y, juce::PixelARGB colour) const;
 
 private:
@@ -36,3 +39,50 @@ private:
     int pitch = 0;                      // of a stamp's rows: 2 for a stamp of 2, else size rounded up to a multiple of 4
     std::vector<juce::uint16> coverage; // steps x steps stamps of size rows of pitch; 256 is full
 };
+
+inline juce::Rectangle<int> DotStamps::blend (juce::Image::BitmapData& pixels, float x, float y, juce::PixelARGB colour) const
+{
+    // The whole pixel and the nearest of the sub-pixel positions (rounded
+    // half to even, as roundToInt does).
+    const int qx = (int) std::lrint (x * steps), qy = (int) std::lrint (y * steps);
+    const int px = qx >> stepBits, py = qy >> stepBits;
+    const auto* stamp = coverage.data() + (size_t) ((((qy & (steps - 1)) << stepBits) + (qx & (steps - 1))) * size * pitch);
+
+#if defined(__SSE2__)
+    // Where the padded rows fit in the image, they are blended whole: the
+    // padding's coverage of 0 leaves those pixels as they are.
+    if (px >= 0 && py >= 0 && px + pitch <= pixels.width && py + size <= pixels.height)
+    {
+        const auto channels = PixelBlend::widenColour (colour);
+        auto* line = pixels.data + py * pixels.lineStride + px * pixels.pixelStride;
+
+        if (pitch == 2)
+        {
+            // Both rows of two pixels in one register.
+            auto* next = line + pixels.lineStride;
+            const auto under = _mm_unpacklo_epi64 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (line)), _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (next)));
+            const auto blended = PixelBlend::blendColourFour (under, channels, _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (stamp)));
+            _mm_storel_epi64 (reinterpret_cast<__m128i*> (line), blended);
+            _mm_storel_epi64 (reinterpret_cast<__m128i*> (next), _mm_srli_si128 (blended, 8));
+        }
+        else
+        {
+            for (int row = 0; row < size; ++row, line += pixels.lineStride, stamp += pitch)
+                for (int i = 0; i < pitch; i += 4)
+                    PixelBlend::blendColourFour (reinterpret_cast<juce::PixelARGB*> (line) + i, channels, _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (stamp + i)));
+        }
+
+        return {px, py, size, size};
+    }
+#endif
+
+    const auto touched = juce::Rectangle<int> (px, py, size, size).getIntersection ({pixels.width, pixels.height});
+
+    for (int row = touched.getY(); row < touched.getBottom(); ++row)
+    {
+        auto* line = reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer (row)) + touched.getX();
+        PixelBlend::blendLine (line, colour, stamp + (row - py) * pitch + (touched.getX() - px), touched.getWidth());
+    }
+
+    return touched;
+}

@@ -8,6 +8,7 @@
 #include "../style/Theme.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -291,9 +292,6 @@ void GoniometerComponent::drawDots()
 {
     trail.fade (0.7f + 0.27f * persistence);
 
-    const float cx = 0.5f * (float) imageW, cy = 0.5f * (float) imageH;
-    const float r0 = 0.46f * (float) std::min (imageW, imageH);
-
     float scale = 1.0f;
     if (normalise)
     {
@@ -318,48 +316,55 @@ void GoniometerComponent::drawDots()
         levelPixelsGeneration = Theme::generation;
     }
 
+    placeDots (scale, offset);
+
     const auto clipPixel = Theme::red.getPixelARGB();
     const auto flatPixel = Theme::flatColour.withAlpha ((juce::uint8) 0xD9).getPixelARGB();
-    const float lastLevel = (float) (levelPixels.size() - 1);
-
     juce::Image::BitmapData pixels (trail.getImage(), juce::Image::BitmapData::readWrite);
-    const bool polar = mode == 1;
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const float l = left[(size_t) i], r = right[(size_t) i];
-        const auto p = stereoPoint (l, r, gain);
-
-        // A sample that overflowed the arithmetic has no place on the plot.
-        if (!std::isfinite (p.magnitude))
+        const int shade = (int) std::lrint (dots.shade[(size_t) i]);
+        if (shade == Dots::none)
             continue;
 
-        juce::Point<float> dot;
+        const auto colour = shade == Dots::clipped ? clipPixel : colourByLevel ? levelPixels[(size_t) shade]
+                                                                               : flatPixel;
+        trail.addInk (stamps.blend (pixels, dots.x[(size_t) i], dots.y[(size_t) i], colour));
+    }
+}
 
-        if (polar)
-        {
-            if (p.magnitude < 1e-6f)
-                continue;
+void GoniometerComponent::placeDots (float scale, float offset)
+{
+    const float cx = 0.5f * (float) imageW, cy = 0.5f * (float) imageH;
+    const float r0 = 0.46f * (float) std::min (imageW, imageH);
+    const float lastLevel = (float) (levelPixels.size() - 1);
+    const bool polar = mode == 1, byScale = normalise;
+    const float g = gain;
+    const float *inLeft = left.data(), *inRight = right.data();
+    float *x = dots.x.data(), *y = dots.y.data(), *shade = dots.shade.data();
 
-            // At the sample's direction: side and mid over the magnitude are
-            // the sine and cosine of its angle.
-            const float rho = normalise ? scale * p.magnitude : std::sqrt (std::min (p.magnitude, 1.0f));
-            const float reach = r0 * juce::jlimit (0.0f, 1.0f, rho) / p.magnitude;
-            dot = {cx + reach * p.side, cy - reach * p.mid};
-        }
-        else
-        {
-            const float side = normalise ? p.side * scale : p.side;
-            const float mid = normalise ? p.mid * scale : p.mid;
-            dot = {cx + r0 * juce::jlimit (-1.0f, 1.0f, side), cy - r0 * juce::jlimit (-1.0f, 1.0f, mid)};
-        }
+    // Without branches, so that the compiler can place several samples at once.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float l = inLeft[i], r = inRight[i];
+        const auto p = stereoPoint (l, r, g);
 
-        const float level = normalise ? scale * p.magnitude : p.magnitude;
-        const auto colour = clips (l, r, gain) ? clipPixel
-                            : colourByLevel    ? levelPixels[(size_t) juce::roundToInt (juce::jlimit (0.0f, 1.0f, level) * lastLevel)]
-                                               : flatPixel;
+        // In polar mode at the sample's direction: side and mid over the
+        // magnitude are the sine and cosine of its angle.
+        const float rho = byScale ? scale * p.magnitude : std::sqrt (std::min (p.magnitude, 1.0f));
+        const float reach = r0 * juce::jlimit (0.0f, 1.0f, rho) / p.magnitude;
+        const float side = byScale ? p.side * scale : p.side;
+        const float mid = byScale ? p.mid * scale : p.mid;
+        x[i] = (polar ? cx + reach * p.side : cx + r0 * juce::jlimit (-1.0f, 1.0f, side)) - offset;
+        y[i] = (polar ? cy - reach * p.mid : cy - r0 * juce::jlimit (-1.0f, 1.0f, mid)) - offset;
 
-        trail.addInk (stamps.blend (pixels, dot.x - offset, dot.y - offset, colour));
+        // A sample that overflowed the arithmetic has no place on the plot,
+        // nor, in polar mode, one without a direction.
+        const bool placed = p.magnitude <= std::numeric_limits<float>::max() && !(polar && p.magnitude < 1e-6f);
+        const float level = byScale ? scale * p.magnitude : p.magnitude;
+        shade[i] = !placed ? (float) Dots::none : clips (l, r, g) ? (float) Dots::clipped
+                                                                  : juce::jlimit (0.0f, 1.0f, level) * lastLevel;
     }
 }
 

@@ -103,8 +103,22 @@ private:
     /** The correlation meter's track, which does not move. */
     void drawCorrelationTrack (juce::Graphics&, const Layout&) const;
 
+    /** Places this frame's dots and picks their shades. */
+    void placeDots (float scale, float offset);
+
+    static constexpr int numLevels = 1024; // the dot colours of levels 0 ... 1
+
+    /** Each sample's dot: the top-left corner of its shape and its shade,
+        which rounds to the index of its level's colour, or is clipped or none. */
+    struct Dots
+    {
+        static constexpr int none = -1, clipped = numLevels;
+        std::vector<float> x = std::vector<float> (numSamples), y = std::vector<float> (numSamples), shade = std::vector<float> (numSamples);
+    };
+
+    Dots dots;
     DotStamps stamps;
-    std::array<juce::PixelARGB, 1024> levelPixels; // the dot colours of levels 0 ... 1, for a palette
+    std::array<juce::PixelARGB, numLevels> levelPixels; // for a palette
     int levelPixelsGeneration = -1;
     LayerCache background; // the panel, the guides and the correlation track
     TextStamp minusOneLabel, plusOneLabel, readout;
