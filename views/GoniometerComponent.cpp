@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace
 {
@@ -339,33 +340,49 @@ void GoniometerComponent::placeDots (float scale, float offset)
     const float cx = 0.5f * (float) imageW, cy = 0.5f * (float) imageH;
     const float r0 = 0.46f * (float) std::min (imageW, imageH);
     const float lastLevel = (float) (levelPixels.size() - 1);
-    const bool polar = mode == 1, byScale = normalise;
     const float g = gain;
     const float *inLeft = left.data(), *inRight = right.data();
     float *x = dots.x.data(), *y = dots.y.data(), *shade = dots.shade.data();
 
-    // Without branches, so that the compiler can place several samples at once.
-    for (int i = 0; i < numSamples; ++i)
+    // Without branches, and with the mode and the scaling known to the
+    // compiler, so that it places several samples at once.
+    const auto placeEach = [&] (auto polar, auto byScale)
     {
-        const float l = inLeft[i], r = inRight[i];
-        const auto p = stereoPoint (l, r, g);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float l = inLeft[i], r = inRight[i];
+            const auto p = stereoPoint (l, r, g);
 
-        // In polar mode at the sample's direction: side and mid over the
-        // magnitude are the sine and cosine of its angle.
-        const float rho = byScale ? scale * p.magnitude : std::sqrt (std::min (p.magnitude, 1.0f));
-        const float reach = r0 * juce::jlimit (0.0f, 1.0f, rho) / p.magnitude;
-        const float side = byScale ? p.side * scale : p.side;
-        const float mid = byScale ? p.mid * scale : p.mid;
-        x[i] = (polar ? cx + reach * p.side : cx + r0 * juce::jlimit (-1.0f, 1.0f, side)) - offset;
-        y[i] = (polar ? cy - reach * p.mid : cy - r0 * juce::jlimit (-1.0f, 1.0f, mid)) - offset;
+            // In polar mode at the sample's direction: side and mid over the
+            // magnitude are the sine and cosine of its angle.
+            const float rho = byScale ? scale * p.magnitude : std::sqrt (std::min (p.magnitude, 1.0f));
+            const float reach = r0 * juce::jlimit (0.0f, 1.0f, rho) / p.magnitude;
+            const float side = byScale ? p.side * scale : p.side;
+            const float mid = byScale ? p.mid * scale : p.mid;
+            x[i] = (polar ? cx + reach * p.side : cx + r0 * juce::jlimit (-1.0f, 1.0f, side)) - offset;
+            y[i] = (polar ? cy - reach * p.mid : cy - r0 * juce::jlimit (-1.0f, 1.0f, mid)) - offset;
 
-        // A sample that overflowed the arithmetic has no place on the plot,
-        // nor, in polar mode, one without a direction.
-        const bool placed = p.magnitude <= std::numeric_limits<float>::max() && !(polar && p.magnitude < 1e-6f);
-        const float level = byScale ? scale * p.magnitude : p.magnitude;
-        shade[i] = !placed ? (float) Dots::none : clips (l, r, g) ? (float) Dots::clipped
-                                                                  : juce::jlimit (0.0f, 1.0f, level) * lastLevel;
-    }
+            // A sample that overflowed the arithmetic has no place on the
+            // plot, nor, in polar mode, one without a direction.
+            const bool placed = p.magnitude <= std::numeric_limits<float>::max() && !(polar && p.magnitude < 1e-6f);
+            const float level = byScale ? scale * p.magnitude : p.magnitude;
+            shade[i] = !placed ? (float) Dots::none : clips (l, r, g) ? (float) Dots::clipped
+                                                                      : juce::jlimit (0.0f, 1.0f, level) * lastLevel;
+        }
+    };
+
+    const auto withScaling = [&] (auto polar)
+    {
+        if (normalise)
+            placeEach (polar, std::true_type {});
+        else
+            placeEach (polar, std::false_type {});
+    };
+
+    if (mode == 1)
+        withScaling (std::true_type {});
+    else
+        withScaling (std::false_type {});
 }
 
 void GoniometerComponent::drawCorrelationMeter (juce::Graphics& g, const Layout& l)
