@@ -46,20 +46,22 @@ inline juce::Rectangle<int> DotStamps::blend (juce::Image::BitmapData& pixels, f
     // half to even, as roundToInt does).
     const int qx = (int) std::lrint (x * steps), qy = (int) std::lrint (y * steps);
     const int px = qx >> stepBits, py = qy >> stepBits;
-    const auto* stamp = coverage.data() + (size_t) ((((qy & (steps - 1)) << stepBits) + (qx & (steps - 1))) * size * pitch);
+    const int rows = size, columns = pitch; // held apart from the pixels written
+    const auto* stamp = coverage.data() + (size_t) ((((qy & (steps - 1)) << stepBits) + (qx & (steps - 1))) * rows * columns);
 
 #if defined(__SSE2__)
     // Where the padded rows fit in the image, they are blended whole: the
     // padding's coverage of 0 leaves those pixels as they are.
-    if (px >= 0 && py >= 0 && px + pitch <= pixels.width && py + size <= pixels.height)
+    if (px >= 0 && py >= 0 && px + columns <= pixels.width && py + rows <= pixels.height)
     {
         const auto channels = PixelBlend::widenColour (colour);
-        auto* line = pixels.data + py * pixels.lineStride + px * pixels.pixelStride;
+        const int stride = pixels.lineStride;
+        auto* line = pixels.data + py * stride + px * pixels.pixelStride;
 
-        if (pitch == 2)
+        if (columns == 2)
         {
             // Both rows of two pixels in one register.
-            auto* next = line + pixels.lineStride;
+            auto* next = line + stride;
             const auto under = _mm_unpacklo_epi64 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (line)), _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (next)));
             const auto blended = PixelBlend::blendColourFour (under, channels, _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (stamp)));
             _mm_storel_epi64 (reinterpret_cast<__m128i*> (line), blended);
@@ -67,12 +69,12 @@ inline juce::Rectangle<int> DotStamps::blend (juce::Image::BitmapData& pixels, f
         }
         else
         {
-            for (int row = 0; row < size; ++row, line += pixels.lineStride, stamp += pitch)
-                for (int i = 0; i < pitch; i += 4)
+            for (int row = 0; row < rows; ++row, line += stride, stamp += columns)
+                for (int i = 0; i < columns; i += 4)
                     PixelBlend::blendColourFour (reinterpret_cast<juce::PixelARGB*> (line) + i, channels, _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (stamp + i)));
         }
 
-        return {px, py, size, size};
+        return {px, py, rows, rows};
     }
 #endif
 

@@ -321,17 +321,19 @@ void GoniometerComponent::drawDots()
 
     const auto clipPixel = Theme::red.getPixelARGB();
     const auto flatPixel = Theme::flatColour.withAlpha ((juce::uint8) 0xD9).getPixelARGB();
+    const auto* palette = colourByLevel ? levelPixels.data() : nullptr;
+    const float *x = dots.x.data(), *y = dots.y.data(), *shades = dots.shade.data();
     juce::Image::BitmapData pixels (trail.getImage(), juce::Image::BitmapData::readWrite);
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const int shade = (int) std::lrint (dots.shade[(size_t) i]);
+        const int shade = (int) std::lrint (shades[i]);
         if (shade == Dots::none)
             continue;
 
-        const auto colour = shade == Dots::clipped ? clipPixel : colourByLevel ? levelPixels[(size_t) shade]
-                                                                               : flatPixel;
-        trail.addInk (stamps.blend (pixels, dots.x[(size_t) i], dots.y[(size_t) i], colour));
+        const auto colour = shade == Dots::clipped ? clipPixel : palette != nullptr ? palette[shade]
+                                                                                    : flatPixel;
+        trail.addInk (stamps.blend (pixels, x[i], y[i], colour));
     }
 }
 
