@@ -143,6 +143,7 @@ void GoniometerComponent::refresh()
         FocusBands::filterBlock (right.data(), numSamples, focus, c);
     }
 
+    const float shownCorrelation = correlation;
     correlation += (correlationOf (left.data(), right.data(), numSamples) - correlation) * 0.2f;
 
     const auto layout = layoutFor ((float) getWidth(), (float) getHeight());
@@ -172,8 +173,9 @@ void GoniometerComponent::refresh()
         trace = inkBefore.getUnion (trail.getInkBounds()).translated (trailX, trailY);
     }
 
+    const auto meter = correlationChange (layout, shownCorrelation, correlation);
     liveRepaint.look (*this, processor);
-    liveRepaint.repaint (*this, {trace, correlationRows (layout).getSmallestIntegerContainer()});
+    liveRepaint.repaint (*this, {trace, meter[0], meter[1]});
 }
 
 void GoniometerComponent::updatePolarBins()
@@ -400,14 +402,35 @@ juce::Rectangle<float> GoniometerComponent::correlationRows (const Layout& l) co
     return juce::Rectangle<float> (0.0f, y, (float) getWidth(), k).getUnion ({0.0f, yc - 7.0f, (float) getWidth(), 14.0f});
 }
 
+float GoniometerComponent::barEnd (const Layout& l, float shown) noexcept
+{
+    const float midX = 28.0f + 0.5f * l.trackWidth;
+    return midX + 0.5f * l.trackWidth * shown;
+}
+
+std::array<juce::Rectangle<int>, 2> GoniometerComponent::correlationChange (const Layout& l, float from, float to) const
+{
+    const float a = juce::jlimit (-1.0f, 1.0f, from), b = juce::jlimit (-1.0f, 1.0f, to);
+    if (a == b)
+        return {};
+
+    // The bar and the discs between the middle and either end, with the discs' glow and edges, and the readout
+    // with room for its glyphs.
+    const auto rows = correlationRows (l).getSmallestIntegerContainer();
+    const float middle = barEnd (l, 0.0f), before = barEnd (l, a), after = barEnd (l, b);
+    const float x0 = std::min ({middle, before, after}) - 9.0f, x1 = std::max ({middle, before, after}) + 9.0f;
+    const float readoutX = 8.0f + l.plotWidth - l.readoutWidth - 8.0f;
+
+    return {rows.withLeft ((int) std::floor (x0)).withRight ((int) std::ceil (x1)), rows.withLeft ((int) std::floor (readoutX))};
+}
+
 void GoniometerComponent::drawCorrelationStrip (juce::Graphics& g, const Layout& l)
 {
     const float y = l.stripTop, k = l.stripHeight, yc = y + 0.5f * k;
     const float a = juce::jlimit (-1.0f, 1.0f, correlation);
     const float tw = l.trackWidth;
 
-    const float midX = 28.0f + 0.5f * tw;
-    const float endX = midX + 0.5f * tw * a;
+    const float midX = barEnd (l, 0.0f), endX = barEnd (l, a);
     const auto barColour = a < 0.0f ? Theme::red : Theme::accent;
 
     // Each shape with the clip reduced to it: its edge table covers its own rows only.

@@ -98,6 +98,11 @@ private:
     void drawDots();
     void drawCorrelationMeter (juce::Graphics&, const Layout&);
     juce::Rectangle<float> correlationRows (const Layout&) const;
+    /** Where the correlation bar ends at a correlation -1 ... 1; at 0 it is the middle. */
+    static float barEnd (const Layout&, float shown) noexcept;
+    /** Where the meter changes when its correlation goes from one value to another: nothing when
+        they show the same. */
+    std::array<juce::Rectangle<int>, 2> correlationChange (const Layout&, float from, float to) const;
     /** The moving parts of the correlation meter and its labels. */
     void drawCorrelationStrip (juce::Graphics&, const Layout&);
     /** The correlation meter's track, which does not move. */
