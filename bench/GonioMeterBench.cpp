@@ -178,6 +178,12 @@ BENCHMARK (BM_MeterPaint)
     ->Args ({264, 1008, 3, 1})
     ->Args ({264, 1008, 0, 2})
     ->Unit (benchmark::kMicrosecond);
-// The Suite's views at 1200 x 660 as the music moves them.
-BENCHMARK (BM_GoniometerLive)->Args ({362, 253, 0, 3})->Args ({362, 253, 0, 8})->Args ({362, 253, 1, 3})->Unit (benchmark::kMicrosecond);
+// The Suite's views at 1200 x 660 as the music moves them; the goniometer
+// also in its default mode and dot size (polar samples, dots of one pixel).
+BENCHMARK (BM_GoniometerLive)
+    ->Args ({362, 253, 0, 3})
+    ->Args ({362, 253, 0, 8})
+    ->Args ({362, 253, 1, 3})
+    ->Args ({362, 253, 1, 1})
+    ->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_MeterLive)->Args ({264, 588, 0})->Args ({264, 588, 3})->Unit (benchmark::kMicrosecond);

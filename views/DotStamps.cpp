@@ -1,7 +1,5 @@
 #include "DotStamps.h"
 
-#include "PixelBlend.h"
-
 #include <cmath>
 
 namespace
@@ -42,7 +40,7 @@ void DotStamps::prepare (float diameter, bool square)
     preparedDiameter = diameter;
     preparedSquare = square;
     size = (int) std::ceil (diameter) + 1;
-    pitch = (size + 3) / 4 * 4;
+    pitch = size == 2 ? 2 : (size + 3) / 4 * 4;
     coverage.assign ((size_t) (steps * steps * size * pitch), 0);
 
     const juce::Rectangle<int> area (size, size);
@@ -59,41 +57,4 @@ void DotStamps::prepare (float diameter, bool square)
             CoverageWriter writer {coverage.data() + (size_t) ((sy * steps + sx) * size * pitch), pitch};
             table.iterate (writer);
         }
-}
-
-juce::Rectangle<int> DotStamps::blend (juce::Image::BitmapData& pixels, float x, float y, juce::PixelARGB colour) const
-{
-    // The whole pixel and the nearest of the sub-pixel positions.
-    const int qx = juce::roundToInt (x * steps), qy = juce::roundToInt (y * steps);
-    const int px = qx >= 0 ? qx / steps : -((-qx + steps - 1) / steps);
-    const int py = qy >= 0 ? qy / steps : -((-qy + steps - 1) / steps);
-    const auto* stamp = coverage.data() + (size_t) (((qy - py * steps) * steps + (qx - px * steps)) * size * pitch);
-
-    const auto touched = juce::Rectangle<int> (px, py, size, size).getIntersection ({pixels.width, pixels.height});
-
-#if defined(__SSE2__)
-    // Where the padded rows fit in the image, they are blended whole, four
-    // pixels at a time: the padding's coverage of 0 leaves those pixels as
-    // they are.
-    if (touched.getWidth() == size && px + pitch <= pixels.width)
-    {
-        const auto channels = PixelBlend::widenColour (colour);
-        auto* line = pixels.getPixelPointer (px, touched.getY());
-        const auto* cover = stamp + (touched.getY() - py) * pitch;
-
-        for (int row = touched.getY(); row < touched.getBottom(); ++row, line += pixels.lineStride, cover += pitch)
-            for (int i = 0; i < pitch; i += 4)
-                PixelBlend::blendColourFour (reinterpret_cast<juce::PixelARGB*> (line) + i, channels, _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (cover + i)));
-
-        return touched;
-    }
-#endif
-
-    for (int row = touched.getY(); row < touched.getBottom(); ++row)
-    {
-        auto* line = reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer (row)) + touched.getX();
-        PixelBlend::blendLine (line, colour, stamp + (row - py) * pitch + (touched.getX() - px), touched.getWidth());
-    }
-
-    return touched;
 }

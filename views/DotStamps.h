@@ -1,7 +1,10 @@
 #pragma once
 
+#include "PixelBlend.h"
+
 #include <juce_graphics/juce_graphics.h>
 
+#include <cmath>
 #include <vector>
 
 /**
@@ -12,7 +15,8 @@
     The renderer's coverage of the dot is kept as a stamp for each of 64 x 64
     positions within a pixel; a dot snaps to the nearest of them (at most a
     128th of a pixel away) and is blended with the renderer's own arithmetic
-    (PixelBlend).
+    (PixelBlend), four pixels at a time: a stamp of two pixels square in one
+    go, a larger one row by row.
 */
 class DotStamps
 {
@@ -23,15 +27,64 @@ public:
 
     /** Blends one dot whose shape's top-left corner is at (x, y), in a
         premultiplied colour, into the pixels; returns the pixels it may have
-        touched, within the image. */
+        touched, within the image. Inline: it runs for every dot. */
     juce::Rectangle<int> blend (juce::Image::BitmapData& pixels, float x, float y, juce::PixelARGB colour) const;
 
 private:
-    static constexpr int steps = 64;
+    static constexpr int stepBits = 6, steps = 1 << stepBits;
 
     float preparedDiameter = -1.0f;
     bool preparedSquare = false;
     int size = 0;                       // of each stamp, in pixels
-    int pitch = 0;                      // of a stamp's rows: size rounded up to a multiple of 4
+    int pitch = 0;                      // of a stamp's rows: 2 for a stamp of 2, else size rounded up to a multiple of 4
     std::vector<juce::uint16> coverage; // steps x steps stamps of size rows of pitch; 256 is full
 };
+
+inline juce::Rectangle<int> DotStamps::blend (juce::Image::BitmapData& pixels, float x, float y, juce::PixelARGB colour) const
+{
+    // The whole pixel and the nearest of the sub-pixel positions (rounded
+    // half to even, as roundToInt does).
+    const int qx = (int) std::lrint (x * steps), qy = (int) std::lrint (y * steps);
+    const int px = qx >> stepBits, py = qy >> stepBits;
+    const int rows = size, columns = pitch; // held apart from the pixels written
+    const auto* stamp = coverage.data() + (size_t) ((((qy & (steps - 1)) << stepBits) + (qx & (steps - 1))) * rows * columns);
+
+#if defined(__SSE2__)
+    // Where the padded rows fit in the image, they are blended whole: the
+    // padding's coverage of 0 leaves those pixels as they are.
+    if (px >= 0 && py >= 0 && px + columns <= pixels.width && py + rows <= pixels.height)
+    {
+        const auto channels = PixelBlend::widenColour (colour);
+        const int stride = pixels.lineStride;
+        auto* line = pixels.data + py * stride + px * pixels.pixelStride;
+
+        if (columns == 2)
+        {
+            // Both rows of two pixels in one register.
+            auto* next = line + stride;
+            const auto under = _mm_unpacklo_epi64 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (line)), _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (next)));
+            const auto blended = PixelBlend::blendColourFour (under, channels, _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (stamp)));
+            _mm_storel_epi64 (reinterpret_cast<__m128i*> (line), blended);
+            _mm_storel_epi64 (reinterpret_cast<__m128i*> (next), _mm_srli_si128 (blended, 8));
+        }
+        else
+        {
+            for (int row = 0; row < rows; ++row, line += stride, stamp += columns)
+                for (int i = 0; i < columns; i += 4)
+                    PixelBlend::blendColourFour (reinterpret_cast<juce::PixelARGB*> (line) + i, channels, _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (stamp + i)));
+        }
+
+        return {px, py, rows, rows};
+    }
+#endif
+
+    const auto touched = juce::Rectangle<int> (px, py, size, size).getIntersection ({pixels.width, pixels.height});
+
+    for (int row = touched.getY(); row < touched.getBottom(); ++row)
+    {
+        auto* line = reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer (row)) + touched.getX();
+        PixelBlend::blendLine (line, colour, stamp + (row - py) * pitch + (touched.getX() - px), touched.getWidth());
+    }
+
+    return touched;
+}

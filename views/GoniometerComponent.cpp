@@ -8,6 +8,8 @@
 #include "../style/Theme.h"
 
 #include <cmath>
+#include <limits>
+#include <type_traits>
 
 namespace
 {
@@ -141,6 +143,7 @@ void GoniometerComponent::refresh()
         FocusBands::filterBlock (right.data(), numSamples, focus, c);
     }
 
+    const float shownCorrelation = correlation;
     correlation += (correlationOf (left.data(), right.data(), numSamples) - correlation) * 0.2f;
 
     const auto layout = layoutFor ((float) getWidth(), (float) getHeight());
@@ -170,8 +173,9 @@ void GoniometerComponent::refresh()
         trace = inkBefore.getUnion (trail.getInkBounds()).translated (trailX, trailY);
     }
 
+    const auto meter = correlationChange (layout, shownCorrelation, correlation);
     liveRepaint.look (*this, processor);
-    liveRepaint.repaint (*this, {trace, correlationRows (layout).getSmallestIntegerContainer()});
+    liveRepaint.repaint (*this, {trace, meter[0], meter[1]});
 }
 
 void GoniometerComponent::updatePolarBins()
@@ -291,9 +295,6 @@ void GoniometerComponent::drawDots()
 {
     trail.fade (0.7f + 0.27f * persistence);
 
-    const float cx = 0.5f * (float) imageW, cy = 0.5f * (float) imageH;
-    const float r0 = 0.46f * (float) std::min (imageW, imageH);
-
     float scale = 1.0f;
     if (normalise)
     {
@@ -318,49 +319,74 @@ void GoniometerComponent::drawDots()
         levelPixelsGeneration = Theme::generation;
     }
 
+    placeDots (scale, offset);
+
     const auto clipPixel = Theme::red.getPixelARGB();
     const auto flatPixel = Theme::flatColour.withAlpha ((juce::uint8) 0xD9).getPixelARGB();
-    const float lastLevel = (float) (levelPixels.size() - 1);
-
+    const auto* palette = colourByLevel ? levelPixels.data() : nullptr;
+    const float *x = dots.x.data(), *y = dots.y.data(), *shades = dots.shade.data();
     juce::Image::BitmapData pixels (trail.getImage(), juce::Image::BitmapData::readWrite);
-    const bool polar = mode == 1;
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const float l = left[(size_t) i], r = right[(size_t) i];
-        const auto p = stereoPoint (l, r, gain);
-
-        // A sample that overflowed the arithmetic has no place on the plot.
-        if (!std::isfinite (p.magnitude))
+        const int shade = (int) std::lrint (shades[i]);
+        if (shade == Dots::none)
             continue;
 
-        juce::Point<float> dot;
-
-        if (polar)
-        {
-            if (p.magnitude < 1e-6f)
-                continue;
-
-            // At the sample's direction: side and mid over the magnitude are
-            // the sine and cosine of its angle.
-            const float rho = normalise ? scale * p.magnitude : std::sqrt (std::min (p.magnitude, 1.0f));
-            const float reach = r0 * juce::jlimit (0.0f, 1.0f, rho) / p.magnitude;
-            dot = {cx + reach * p.side, cy - reach * p.mid};
-        }
-        else
-        {
-            const float side = normalise ? p.side * scale : p.side;
-            const float mid = normalise ? p.mid * scale : p.mid;
-            dot = {cx + r0 * juce::jlimit (-1.0f, 1.0f, side), cy - r0 * juce::jlimit (-1.0f, 1.0f, mid)};
-        }
-
-        const float level = normalise ? scale * p.magnitude : p.magnitude;
-        const auto colour = clips (l, r, gain) ? clipPixel
-                            : colourByLevel    ? levelPixels[(size_t) juce::roundToInt (juce::jlimit (0.0f, 1.0f, level) * lastLevel)]
-                                               : flatPixel;
-
-        trail.addInk (stamps.blend (pixels, dot.x - offset, dot.y - offset, colour));
+        const auto colour = shade == Dots::clipped ? clipPixel : palette != nullptr ? palette[shade]
+                                                                                    : flatPixel;
+        trail.addInk (stamps.blend (pixels, x[i], y[i], colour));
     }
+}
+
+void GoniometerComponent::placeDots (float scale, float offset)
+{
+    const float cx = 0.5f * (float) imageW, cy = 0.5f * (float) imageH;
+    const float r0 = 0.46f * (float) std::min (imageW, imageH);
+    const float lastLevel = (float) (levelPixels.size() - 1);
+    const float g = gain;
+    const float *inLeft = left.data(), *inRight = right.data();
+    float *x = dots.x.data(), *y = dots.y.data(), *shade = dots.shade.data();
+
+    // Without branches, and with the mode and the scaling known to the
+    // compiler, so that it places several samples at once.
+    const auto placeEach = [&] (auto polar, auto byScale)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float l = inLeft[i], r = inRight[i];
+            const auto p = stereoPoint (l, r, g);
+
+            // In polar mode at the sample's direction: side and mid over the
+            // magnitude are the sine and cosine of its angle.
+            const float rho = byScale ? scale * p.magnitude : std::sqrt (std::min (p.magnitude, 1.0f));
+            const float reach = r0 * juce::jlimit (0.0f, 1.0f, rho) / p.magnitude;
+            const float side = byScale ? p.side * scale : p.side;
+            const float mid = byScale ? p.mid * scale : p.mid;
+            x[i] = (polar ? cx + reach * p.side : cx + r0 * juce::jlimit (-1.0f, 1.0f, side)) - offset;
+            y[i] = (polar ? cy - reach * p.mid : cy - r0 * juce::jlimit (-1.0f, 1.0f, mid)) - offset;
+
+            // A sample that overflowed the arithmetic has no place on the
+            // plot, nor, in polar mode, one without a direction.
+            const bool placed = p.magnitude <= std::numeric_limits<float>::max() && !(polar && p.magnitude < 1e-6f);
+            const float level = byScale ? scale * p.magnitude : p.magnitude;
+            shade[i] = !placed ? (float) Dots::none : clips (l, r, g) ? (float) Dots::clipped
+                                                                      : juce::jlimit (0.0f, 1.0f, level) * lastLevel;
+        }
+    };
+
+    const auto withScaling = [&] (auto polar)
+    {
+        if (normalise)
+            placeEach (polar, std::true_type {});
+        else
+            placeEach (polar, std::false_type {});
+    };
+
+    if (mode == 1)
+        withScaling (std::true_type {});
+    else
+        withScaling (std::false_type {});
 }
 
 void GoniometerComponent::drawCorrelationMeter (juce::Graphics& g, const Layout& l)
@@ -376,14 +402,35 @@ juce::Rectangle<float> GoniometerComponent::correlationRows (const Layout& l) co
     return juce::Rectangle<float> (0.0f, y, (float) getWidth(), k).getUnion ({0.0f, yc - 7.0f, (float) getWidth(), 14.0f});
 }
 
+float GoniometerComponent::barEnd (const Layout& l, float shown) noexcept
+{
+    const float midX = 28.0f + 0.5f * l.trackWidth;
+    return midX + 0.5f * l.trackWidth * shown;
+}
+
+std::array<juce::Rectangle<int>, 2> GoniometerComponent::correlationChange (const Layout& l, float from, float to) const
+{
+    const float a = juce::jlimit (-1.0f, 1.0f, from), b = juce::jlimit (-1.0f, 1.0f, to);
+    if (a == b)
+        return {};
+
+    // The bar and the discs between the middle and either end, with the discs' glow and edges, and the readout
+    // with room for its glyphs.
+    const auto rows = correlationRows (l).getSmallestIntegerContainer();
+    const float middle = barEnd (l, 0.0f), before = barEnd (l, a), after = barEnd (l, b);
+    const float x0 = std::min ({middle, before, after}) - 9.0f, x1 = std::max ({middle, before, after}) + 9.0f;
+    const float readoutX = 8.0f + l.plotWidth - l.readoutWidth - 8.0f;
+
+    return {rows.withLeft ((int) std::floor (x0)).withRight ((int) std::ceil (x1)), rows.withLeft ((int) std::floor (readoutX))};
+}
+
 void GoniometerComponent::drawCorrelationStrip (juce::Graphics& g, const Layout& l)
 {
     const float y = l.stripTop, k = l.stripHeight, yc = y + 0.5f * k;
     const float a = juce::jlimit (-1.0f, 1.0f, correlation);
     const float tw = l.trackWidth;
 
-    const float midX = 28.0f + 0.5f * tw;
-    const float endX = midX + 0.5f * tw * a;
+    const float midX = barEnd (l, 0.0f), endX = barEnd (l, a);
     const auto barColour = a < 0.0f ? Theme::red : Theme::accent;
 
     // Each shape with the clip reduced to it: its edge table covers its own rows only.

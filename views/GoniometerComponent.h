@@ -98,13 +98,32 @@ private:
     void drawDots();
     void drawCorrelationMeter (juce::Graphics&, const Layout&);
     juce::Rectangle<float> correlationRows (const Layout&) const;
+    /** Where the correlation bar ends at a correlation -1 ... 1; at 0 it is the middle. */
+    static float barEnd (const Layout&, float shown) noexcept;
+    /** Where the meter changes when its correlation goes from one value to another: nothing when
+        they show the same. */
+    std::array<juce::Rectangle<int>, 2> correlationChange (const Layout&, float from, float to) const;
     /** The moving parts of the correlation meter and its labels. */
     void drawCorrelationStrip (juce::Graphics&, const Layout&);
     /** The correlation meter's track, which does not move. */
     void drawCorrelationTrack (juce::Graphics&, const Layout&) const;
 
+    /** Places this frame's dots and picks their shades. */
+    void placeDots (float scale, float offset);
+
+    static constexpr int numLevels = 1024; // the dot colours of levels 0 ... 1
+
+    /** Each sample's dot: the top-left corner of its shape and its shade,
+        which rounds to the index of its level's colour, or is clipped or none. */
+    struct Dots
+    {
+        static constexpr int none = -1, clipped = numLevels;
+        std::vector<float> x = std::vector<float> (numSamples), y = std::vector<float> (numSamples), shade = std::vector<float> (numSamples);
+    };
+
+    Dots dots;
     DotStamps stamps;
-    std::array<juce::PixelARGB, 1024> levelPixels; // the dot colours of levels 0 ... 1, for a palette
+    std::array<juce::PixelARGB, numLevels> levelPixels; // for a palette
     int levelPixelsGeneration = -1;
     LayerCache background; // the panel, the guides and the correlation track
     TextStamp minusOneLabel, plusOneLabel, readout;

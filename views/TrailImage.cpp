@@ -55,13 +55,21 @@ void TrailImage::fade (float factor)
 
 juce::Rectangle<int> TrailImage::getInkBounds() const noexcept
 {
-    juce::Rectangle<int> bounds;
+    int top = -1, bottom = 0, start = image.getWidth(), end = 0;
 
-    for (size_t y = 0; y < rows.size(); ++y)
-        if (rows[y].start < rows[y].end)
-            bounds = bounds.getUnion ({rows[y].start, (int) y, rows[y].end - rows[y].start, 1});
+    for (int y = 0; y < (int) rows.size(); ++y)
+    {
+        const auto& span = rows[(size_t) y];
+        if (span.start >= span.end)
+            continue;
 
-    return bounds;
+        top = top < 0 ? y : top;
+        bottom = y + 1;
+        start = std::min (start, span.start);
+        end = std::max (end, span.end);
+    }
+
+    return top < 0 ? juce::Rectangle<int>() : juce::Rectangle<int>::leftTopRightBottom (start, top, end, bottom);
 }
 
 void TrailImage::drawAt (juce::Graphics& g, int x, int y) const
