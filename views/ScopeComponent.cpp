@@ -257,30 +257,34 @@ void ScopeComponent::repaintFrame()
     liveRepaint.repaint (*this, liveAreas());
 }
 
-std::vector<juce::Rectangle<int>> ScopeComponent::liveAreas()
+juce::Point<float> ScopeComponent::plotSize() const noexcept
+{
+    return {std::max ((float) getWidth() - 16.0f, 0.0f), std::max (std::max ((float) getHeight() - 16.0f, 0.0f) - 18.0f, 0.0f)};
+}
+
+const std::vector<juce::Rectangle<int>>& ScopeComponent::liveAreas()
 {
     // The trace, the rolling picture and the peak history all lie in the plot; strokes reach a little past it.
-    const float plotWidth = std::max ((float) getWidth() - 16.0f, 0.0f);
-    const float plotHeight = std::max (std::max ((float) getHeight() - 16.0f, 0.0f) - 18.0f, 0.0f);
-    const auto plot = juce::Rectangle<int> (6, 23, (int) plotWidth + 4, (int) plotHeight + 5);
+    const auto size = plotSize();
+    const auto plot = juce::Rectangle<int> (6, 23, (int) size.x + 4, (int) size.y + 5);
+    areas.clear();
 
     if (!rolling || imageW == 0 || !image.isValid())
     {
         shownInkRows = {};
-        return {plot};
+        areas.push_back (plot);
+        return areas;
     }
 
     // The rolling picture moves on, but only over the rows its ink reaches; the smoothing of a picture
     // enlarged for the display reaches a row further. The enlargement's first and last columns (where the
     // newest column meets the oldest) differ a little from the background in every row, and move on too.
-    auto rows = rollingInkRows();
-    const auto ink = rows;
-    if (!shownInkRows.isEmpty())
-        rows = rows.isEmpty() ? shownInkRows : rows.getUnionWith (shownInkRows);
+    const auto ink = rollingInkRows();
+    const auto rows = shownInkRows.isEmpty() ? ink : ink.isEmpty() ? shownInkRows
+                                                                   : ink.getUnionWith (shownInkRows);
     shownInkRows = ink;
 
-    const auto area = rollingImageArea (plotHeight);
-    std::vector<juce::Rectangle<int>> areas;
+    const auto area = rollingImageArea (size.y);
     if (!rows.isEmpty())
         areas.push_back (juce::Rectangle<int> (area.getX(), area.getY() + rows.getStart() - 1, area.getWidth(), rows.getLength() + 2).getIntersection (area));
 
@@ -555,8 +559,7 @@ juce::Range<int> ScopeComponent::writeColumnPixels (juce::Image::BitmapData& bit
 //==============================================================================
 void ScopeComponent::paint (juce::Graphics& g)
 {
-    const float plotWidth = std::max ((float) getWidth() - 16.0f, 0.0f);
-    const float plotHeight = std::max (std::max ((float) getHeight() - 16.0f, 0.0f) - 18.0f, 0.0f);
+    const auto [plotWidth, plotHeight] = plotSize();
 
     if (rolling && imageW > 0 && image.isValid())
     {

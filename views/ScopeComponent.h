@@ -90,9 +90,10 @@ public:
     FocusBands::State bandState;
     float envLow = 0.0f, envMid = 0.0f, envHigh = 0.0f;
     std::vector<BandHist> history;
-    std::vector<juce::Range<int>> inkRows; // of each column of the rolling image
-    juce::Range<int> shownInkRows;         // of the whole image in the last frame
-    int shownWriteColumn = 0;              // and the column it was to write next
+    std::vector<juce::Range<int>> inkRows;   // of each column of the rolling image
+    juce::Range<int> shownInkRows;           // of the whole image in the last frame
+    int shownWriteColumn = 0;                // and the column it was to write next
+    std::vector<juce::Rectangle<int>> areas; // what this frame repaints
     float histLow = 0.0f, histMid = 0.0f, histHigh = 0.0f;
     int colourMode = 1;
     int colourMap = 0;
@@ -159,7 +160,10 @@ private:
 
     /** The parts of the view that move with the signal from one frame to the next: the plot, or in the rolling
         view the rows of its image that held ink in the last frame or hold it now, and the peak history. */
-    std::vector<juce::Rectangle<int>> liveAreas();
+    const std::vector<juce::Rectangle<int>>& liveAreas();
+
+    /** The width and height of the plot inside the panel. */
+    juce::Point<float> plotSize() const noexcept;
 
     /** Ramp colours met before, by the colour (what one becomes does not change), for raisedRampColour. */
     mutable std::array<RaisedRampColour, 1024> raisedRamp {};
