@@ -439,41 +439,29 @@ void ColumnCanvas::strokeWith (const ColumnLine& line, float thickness, Joints j
         const auto colour = colours[(size_t) c * colourStep];
         drawn[(size_t) c].add (top, bottom);
 
-        // The squared distance from each pixel centre of the column to the nearest piece within reach. A piece
-        // reaches only the rows whose centres lie within the stroke's outer edge of its part near the column:
-        // farther ones lie outside the anti-aliased edge whatever the pieces nearer to them.
+        // The squared distance from each pixel centre of the column to the nearest piece, for all the column's
+        // rows in groups of four: a piece farther than the stroke's outer edge from a row leaves it uncovered
+        // whichever is nearest, so there is no need to sort out which pieces reach which rows.
         auto* nearest = rowNearest.data() + top;
-        const auto* centres = rowCentres.data();
-        for (int r = top; r <= bottom; ++r)
-            nearest[r - top] = (centreX - line.x (first)) * (centreX - line.x (first)) + (centres[r] - line.y (first)) * (centres[r] - line.y (first));
+        const auto* centres = rowCentres.data() + top;
+        const int rows = bottom - top + 1, groupedRows = (rows + 3) / 4 * 4;
+        const float firstX = centreX - line.x (first), firstY = line.y (first);
+        for (int r = 0; r < groupedRows; ++r)
+            nearest[r] = firstX * firstX + (centres[r] - firstY) * (centres[r] - firstY);
 
         for (size_t i = first; i < last; ++i)
         {
             const float ax = line.x (i), ay = line.y (i), dx = line.x (i + 1) - ax, dy = line.y (i + 1) - ay;
             const float length = dx * dx + dy * dy;
 
-            // Only the part of the piece between x0 and x1 comes near enough to the column's centre.
-            float y0 = ay, y1 = ay + dy;
-            if (dx > 0.0f)
-            {
-                y0 = yOnPiece (i, std::max (x0, ax));
-                y1 = yOnPiece (i, std::min (x1, line.x (i + 1)));
-            }
-
-            const int from = std::max (top, floorToInt ((std::min (y0, y1) - outer - (float) area.getY()) * scale - 0.5f));
-            const int to = std::min (bottom, ceilToInt ((std::max (y0, y1) + outer - (float) area.getY()) * scale - 0.5f));
-
-            if (!(length > 0.0f))
-                continue; // a piece of no length is its points, which the pieces either side reach
-
-            if (from <= to)
-                nearerToPiece (nearest + (from - top), centres + from, to - from + 1, centreX, ax, ay, dx, dy, length);
+            // A piece of no length is its points, which the pieces either side reach.
+            if (length > 0.0f)
+                nearerToPiece (nearest, centres, groupedRows, centreX, ax, ay, dx, dy, length);
         }
 
         // How much of each pixel the stroke covers: whole near the line, anti-aliased over a device pixel at its
         // edge, and reaching out to a miter's point where one reaches into the pixel.
         auto* coverage = nearest;
-        const int rows = bottom - top + 1, groupedRows = (rows + 3) / 4 * 4;
         coverageOf (coverage, groupedRows, half, full, outer, scale);
 
         for (const auto* miter : columnMiters)
@@ -485,7 +473,7 @@ void ColumnCanvas::strokeWith (const ColumnLine& line, float thickness, Joints j
             const int from = std::max (top, floorToInt ((m.getY() - (float) area.getY()) * scale - 0.5f));
             const int to = std::min (bottom, ceilToInt ((m.getBottom() - (float) area.getY()) * scale - 0.5f));
             if (from <= to)
-                miter->cover (centreX, centres + from, coverage + (from - top), to - from + 1, scale);
+                miter->cover (centreX, centres + (from - top), coverage + (from - top), to - from + 1, scale);
         }
 
         levelsOf (coverage, rowLevels.data(), groupedRows);
