@@ -1,20 +1,21 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
+#include <fftw3.h>
 
 #include <memory>
-#include <vector>
+#include <type_traits>
 
 /**
-    The forward FFT of a real signal through JUCE's FFT, without allocating
-    per call.
+    The forward FFT of a real signal, planned once with FFTW and run without
+    allocating.
 
-    FFTW's in-place real transform, which juce::dsp::FFT uses for real data,
-    allocates a scratch buffer on every call. This transform instead runs
-    JUCE's out-of-place complex FFT of half the size on the samples taken in
-    pairs (even samples as real values, odd samples as imaginary values) and
-    then separates the two interleaved spectra, the textbook "two for one"
-    real FFT. The results are those of the real FFT to float precision.
+    FFTW plans its transform for buffers of its own, aligned for the
+    processor's vector instructions: JUCE's FFT plans every transform for
+    unaligned data, which leaves FFTW's vector code unused and costs several
+    times as much for the sizes the views use.
+
+    A transform is run by one thread at a time; transforms of their own may
+    run on any thread.
 */
 class RealFft
 {
@@ -35,7 +36,18 @@ public:
     void powers (float* data) const noexcept;
 
 private:
+    struct FreeBuffer
+    {
+        void operator() (void* buffer) const noexcept { fftwf_free (buffer); }
+    };
+
+    struct DestroyPlan
+    {
+        void operator() (fftwf_plan plan) const noexcept;
+    };
+
     int size;
-    juce::dsp::FFT half;
-    std::vector<float> twiddleRe, twiddleIm; // e^(-2 pi i k / size), k < size/2
+    std::unique_ptr<float[], FreeBuffer> input;
+    std::unique_ptr<fftwf_complex[], FreeBuffer> spectrum; // size / 2 + 1 bins
+    std::unique_ptr<std::remove_pointer_t<fftwf_plan>, DestroyPlan> plan;
 };
