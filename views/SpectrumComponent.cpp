@@ -714,11 +714,12 @@ void SpectrumComponent::updateColumnTables (const SpectrumGeometry& g)
 void SpectrumComponent::updateBinColumns (const SpectrumGeometry& g)
 {
     const BinColumns::Key key {g.areaW, g.minHz, g.maxHz, (double) fftSize, binTableRate};
-    if (key == binColumns.key && binColumns.column.size() == (size_t) numBins)
+    if (key == binColumns.key && binColumns.bins == numBins)
         return;
 
     binColumns.key = key;
-    binColumns.column.assign ((size_t) numBins, -1);
+    binColumns.bins = numBins;
+    binColumns.runs.clear();
 
     const int cols = std::max (1, (int) g.areaW);
     const double binsPerHz = fftSize / binTableRate;
@@ -732,8 +733,14 @@ void SpectrumComponent::updateBinColumns (const SpectrumGeometry& g)
         if (f < g.minHz || f > g.maxHz)
             continue;
 
+        // Neighbouring bins in one column make one run.
         const float t = juce::jlimit (0.0f, 1.0f, (binLogHz[(size_t) j] - lnMin) / lnSpan);
-        binColumns.column[(size_t) j] = juce::jlimit (0, cols - 1, (int) (t * g.areaW));
+        const int c = juce::jlimit (0, cols - 1, (int) (t * g.areaW));
+        auto& runs = binColumns.runs;
+        if (!runs.empty() && runs.back().column == c && runs.back().end == j)
+            ++runs.back().end;
+        else
+            runs.push_back ({c, j, j + 1});
     }
 }
 
@@ -745,9 +752,13 @@ void SpectrumComponent::buildColumn (const std::vector<float>& db, const Spectru
     const int cols = std::max (1, (int) g.areaW);
     out.assign ((size_t) cols, emptyColumn);
 
-    for (size_t j = 0; j < binColumns.column.size(); ++j)
-        if (const int c = binColumns.column[j]; c >= 0)
-            out[(size_t) c] = std::max (out[(size_t) c], db[j] + tilt * binOctaves[j]);
+    for (const auto& run : binColumns.runs)
+    {
+        float peak = out[(size_t) run.column];
+        for (int j = run.first; j < run.end; ++j)
+            peak = std::max (peak, db[(size_t) j] + tilt * binOctaves[(size_t) j]);
+        out[(size_t) run.column] = peak;
+    }
 
     smoothColumnAbovePeaks (out, std::max (3, (cols / 2) / 55));
 }

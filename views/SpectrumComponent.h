@@ -200,7 +200,14 @@ private:
     {
         using Key = std::array<double, 5>;
         Key key {};
-        std::vector<int> column;
+        int bins = 0;
+
+        // The bins first ... end - 1 fall into the column, left to right.
+        struct Run
+        {
+            int column, first, end;
+        };
+        std::vector<Run> runs;
     };
 
     Parameters params;
