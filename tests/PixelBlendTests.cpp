@@ -56,7 +56,7 @@ TEST (PixelBlend, LineOfPixelsBlendsAsEachPixelDoes)
     }
 }
 
-TEST (PixelBlend, ColourWithCoverageBlendsAsEachPixelDoes)
+TEST (PixelBlend, ColourWithCoverageBlendsAsEachPixelDoesAlongALineAndDownAColumn)
 {
     std::mt19937 rng (5);
     std::uniform_int_distribution<int> factor (0, 256);
@@ -83,5 +83,16 @@ TEST (PixelBlend, ColourWithCoverageBlendsAsEachPixelDoes)
 
         PixelBlend::blendLine (actual.data() + 1, colour, extra.data(), n);
         EXPECT_TRUE (same (actual, expected)) << n << " pixels";
+
+        // The same down a column of a picture three pixels wide, leaving the pixels beside it alone.
+        auto picture = randomPixels (rng, 3 * (n + 1), false), expectedPicture = picture;
+        for (int i = 0; i < n; ++i)
+        {
+            auto& p = expectedPicture[(size_t) (3 * i + 4)];
+            extra[(size_t) i] == 256 ? p.blend (colour) : p.blend (colour, extra[(size_t) i]);
+        }
+
+        PixelBlend::blendColumn (reinterpret_cast<juce::uint8*> (picture.data() + 4), 3 * (int) sizeof (juce::PixelARGB), colour, extra.data(), n);
+        EXPECT_TRUE (same (picture, expectedPicture)) << n << " pixels down a column";
     }
 }

@@ -436,9 +436,6 @@ void ColumnCanvas::strokeWith (const ColumnLine& line, float thickness, Joints j
         if (top > bottom)
             continue;
 
-        const auto colour = colours[(size_t) c * colourStep];
-        drawn[(size_t) c].add (top, bottom);
-
         // The squared distance from each pixel centre of the column to the nearest piece, for all the column's
         // rows in groups of four: a piece farther than the stroke's outer edge from a row leaves it uncovered
         // whichever is nearest, so there is no need to sort out which pieces reach which rows.
@@ -477,7 +474,20 @@ void ColumnCanvas::strokeWith (const ColumnLine& line, float thickness, Joints j
         }
 
         levelsOf (coverage, rowLevels.data(), groupedRows);
-        PixelBlend::blendColumn (reinterpret_cast<juce::uint8*> (&at (c, top)), frameLineStride, colour, rowLevels.data(), rows);
+
+        // Only the rows it covers are blended, and so restored in the next frame.
+        const auto* levels = rowLevels.data();
+        int from = 0, to = rows - 1;
+        while (from <= to && levels[from] == 0)
+            ++from;
+        while (to > from && levels[to] == 0)
+            --to;
+        if (from > to)
+            continue;
+
+        drawn[(size_t) c].add (top + from, top + to);
+        PixelBlend::blendColumn (reinterpret_cast<juce::uint8*> (&at (c, top + from)), frameLineStride, colours[(size_t) c * colourStep], levels + from,
+                                 to - from + 1);
     }
 }
 

@@ -137,8 +137,30 @@ inline void blendColumn (juce::uint8* target, int stride, juce::PixelARGB colour
         for (int k = 0; k < 4; ++k)
             std::memcpy (p + k * stride, &pixels[k], sizeof (int));
     }
-#endif
+
+    if (i < n)
+    {
+        // The last one to three pixels as a group padded with opacities of 0, which leave a pixel as it is.
+        auto* const p = target + i * stride;
+        const int count = n - i;
+        int pixels[4] = {};
+        juce::uint16 factors[4] = {};
+        for (int k = 0; k < count; ++k)
+        {
+            std::memcpy (&pixels[k], p + k * stride, sizeof (int));
+            factors[k] = extra[i + k];
+        }
+
+        __m128i under;
+        std::memcpy (&under, pixels, sizeof (under));
+        const auto blended = blendColourFour (under, channels, _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (factors)));
+        std::memcpy (pixels, &blended, sizeof (blended));
+        for (int k = 0; k < count; ++k)
+            std::memcpy (p + k * stride, &pixels[k], sizeof (int));
+    }
+#else
     for (; i < n; ++i)
         reinterpret_cast<juce::PixelARGB*> (target + i * stride)->blend (colour, extra[i]);
+#endif
 }
 } // namespace PixelBlend
