@@ -313,7 +313,11 @@ private:
     void drawReading (juce::Graphics&, Reading&, const Shown&, const ReadingPlace&);
     void drawVuNeedles (juce::Graphics&, juce::Rectangle<float> dial, const Frame&) const;
 
+    /** The colour tables of the bars' gradients, kept from paint to paint. */
+    class KeptGradients;
+
     LayerCache staticLayer, litLayer;
+    std::unique_ptr<KeptGradients> keptGradients;
     std::array<Reading, numReadings> readings;
     Geometry geometry;
     Frame lastFrame;                         // what the last refresh left to show
