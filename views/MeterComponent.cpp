@@ -145,96 +145,6 @@ constexpr std::array<std::array<juce::uint32, 5>, 4> barRamps {{
 }};
 } // namespace
 
-/**
-    Fills paths in gradients as Graphics::fillPath does with the same
-    gradient set, and with the same pixels, but builds the table of a
-    gradient's colours only when the gradient or the device mapping changes,
-    where the renderer builds it at every fill. That needs JUCE's software
-    renderer drawing into an ARGB image with a clip of rectangles; otherwise
-    the renderer fills the path.
-*/
-class MeterComponent::KeptGradients
-{
-public:
-    void fill (juce::Graphics& g, const juce::ColourGradient& gradient, const juce::Path& path)
-    {
-        using RectangleClip = juce::RenderingHelpers::ClipRegions<juce::RenderingHelpers::SoftwareRendererSavedState>::RectangleListRegion;
-
-        auto* state = FastPaint::SoftwareState::of (g.getInternalContext());
-        const auto* clip = state != nullptr ? dynamic_cast<const RectangleClip*> (state->clip.get()) : nullptr;
-
-        if (clip == nullptr || state->image.getFormat() != juce::Image::ARGB || gradient.isRadial)
-        {
-            g.setGradientFill (gradient);
-            g.fillPath (path);
-            return;
-        }
-
-        // The renderer's steps: the path's edge table over the clip's
-        // bounds, cut to the clip's rectangles, then filled from the table.
-        const auto mapping = state->transform.getTransformWith ({});
-        const auto clipBounds = clip->getClipBounds();
-        if (path.isEmpty() || !path.getBoundsTransformed (mapping).getSmallestIntegerContainer().intersects (clipBounds))
-            return;
-
-        juce::EdgeTable shape (clipBounds, path, mapping);
-        juce::RectangleList<int> outside (shape.getMaximumBounds());
-        if (outside.subtract (clip->clip))
-            for (const auto& r : outside)
-                shape.excludeRectangle (r);
-
-        if (shape.isEmpty())
-            return;
-
-        auto& kept = tableFor (gradient, mapping);
-        const juce::Image::BitmapData target (state->image, juce::Image::BitmapData::readWrite);
-        juce::RenderingHelpers::EdgeTableFillers::renderGradient (shape, target, kept.deviceGradient, kept.deviceTransform, kept.colours, kept.numColours,
-                                                                  kept.identity, (juce::PixelARGB*) nullptr);
-    }
-
-private:
-    /** A gradient's table of colours for a device mapping, as the renderer builds it. */
-    struct Table
-    {
-        juce::ColourGradient gradient;
-        juce::AffineTransform mapping;
-        juce::ColourGradient deviceGradient;
-        juce::AffineTransform deviceTransform;
-        bool identity = false;
-        juce::HeapBlock<juce::PixelARGB> colours;
-        int numColours = 0;
-    };
-
-    Table& tableFor (const juce::ColourGradient& gradient, const juce::AffineTransform& mapping)
-    {
-        for (auto& table : tables)
-            if (table.gradient == gradient && table.mapping == mapping)
-                return table;
-
-        if (tables.size() >= 16)
-            tables.clear();
-
-        Table table;
-        table.gradient = table.deviceGradient = gradient;
-        table.mapping = mapping;
-        table.deviceTransform = mapping.translated (-0.5f, -0.5f);
-        table.deviceGradient.multiplyOpacity (1.0f);
-        table.identity = table.deviceTransform.isOnlyTranslation();
-        if (table.identity)
-        {
-            table.deviceGradient.point1.applyTransform (table.deviceTransform);
-            table.deviceGradient.point2.applyTransform (table.deviceTransform);
-            table.deviceTransform = {};
-        }
-
-        table.numColours = table.deviceGradient.createLookupTable (table.deviceTransform, table.colours);
-        tables.push_back (std::move (table));
-        return tables.back();
-    }
-
-    std::vector<Table> tables;
-};
-
 MeterComponent::MeterComponent (VarnelAudioProcessor& p) :
     processor (p),
     left ((size_t) numSamples, 0.0f),
@@ -247,7 +157,6 @@ MeterComponent::MeterComponent (VarnelAudioProcessor& p) :
     scaleParam (parameter (p, "meterScale")),
     targetParam (parameter (p, "loudTarget"))
 {
-    keptGradients = std::make_unique<KeptGradients>();
     targetBox.addItemList ({"Off", "Spotify", "YouTube", "Apple Music", "Tidal", "Amazon", "Deezer", "Club / DJ", "EBU R128", "ATSC A/85"}, 1);
     targetBox.setTextWhenNothingSelected ("Target");
     targetBox.setJustificationType (juce::Justification::centredRight);
@@ -1182,7 +1091,7 @@ void MeterComponent::drawBarFill (juce::Graphics& g, juce::Rectangle<float> r, f
         gradient.addColour (0.25, juce::Colour (ramp[1]));
         gradient.addColour (0.55, juce::Colour (ramp[2]));
         gradient.addColour (0.8, juce::Colour (ramp[3]));
-        keptGradients->fill (g, gradient, shape);
+        keptGradients.fill (g, gradient, shape);
     }
 
     if (!solid && fill > 2.0f)
@@ -1190,7 +1099,7 @@ void MeterComponent::drawBarFill (juce::Graphics& g, juce::Rectangle<float> r, f
         const float gloss = std::max (0.0f, 0.42f * r.getWidth());
         shape.clear();
         shape.addRoundedRectangle (juce::Rectangle<float> (r.getX(), top, gloss, fill), 2.0f);
-        keptGradients->fill (g, juce::ColourGradient (juce::Colours::white.withAlpha ((juce::uint8) 66), r.getX(), 0.0f, juce::Colours::white.withAlpha ((juce::uint8) 0), r.getX() + gloss, 0.0f, false), shape);
+        keptGradients.fill (g, juce::ColourGradient (juce::Colours::white.withAlpha ((juce::uint8) 66), r.getX(), 0.0f, juce::Colours::white.withAlpha ((juce::uint8) 0), r.getX() + gloss, 0.0f, false), shape);
     }
 }
 

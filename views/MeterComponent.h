@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../engine/PluginProcessor.h"
+#include "KeptGradients.h"
 #include "LayerCache.h"
 #include "LiveRepaint.h"
 #include "TextStamp.h"
@@ -313,11 +314,8 @@ private:
     void drawReading (juce::Graphics&, Reading&, const Shown&, const ReadingPlace&);
     void drawVuNeedles (juce::Graphics&, juce::Rectangle<float> dial, const Frame&) const;
 
-    /** The colour tables of the bars' gradients, kept from paint to paint. */
-    class KeptGradients;
-
     LayerCache staticLayer, litLayer;
-    std::unique_ptr<KeptGradients> keptGradients;
+    mutable KeptGradients keptGradients; // of the bars' fills
     std::array<Reading, numReadings> readings;
     Geometry geometry;
     Frame lastFrame;                         // what the last refresh left to show
