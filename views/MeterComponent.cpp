@@ -11,6 +11,10 @@
 #include <charconv>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 std::atomic<float>& parameter (VarnelAudioProcessor& p, const char* id)
@@ -475,8 +479,58 @@ void MeterComponent::measureStereo()
 {
     double sumL = 0.0, sumR = 0.0, sumM = 0.0, sumS = 0.0;
     float peakL = 0.0f, peakR = 0.0f, peakM = 0.0f, peakS = 0.0f;
+    size_t i = 0;
 
-    for (size_t i = 0; i < (size_t) numSamples; ++i)
+#if defined(__SSE2__)
+    {
+        // Four samples at a time: each sum takes its squares in the same
+        // order as one by one, the pairs (L, R) and (M, S) side by side in
+        // one register, so the sums come out the same.
+        __m128d sumsLR = _mm_setzero_pd(), sumsMS = _mm_setzero_pd();
+        __m128 peaksL = _mm_setzero_ps(), peaksR = peaksL, peaksM = peaksL, peaksS = peaksL;
+        const __m128 half = _mm_set1_ps (0.5f), magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+
+        const auto addSquares = [] (__m128d& sums, __m128 a, __m128 b)
+        {
+            for (const auto pairs : {_mm_unpacklo_ps (a, b), _mm_unpackhi_ps (a, b)})
+                for (const auto pair : {_mm_cvtps_pd (pairs), _mm_cvtps_pd (_mm_movehl_ps (pairs, pairs))})
+                    sums = _mm_add_pd (sums, _mm_mul_pd (pair, pair));
+        };
+
+        for (; i < (size_t) numSamples / 4 * 4; i += 4)
+        {
+            const auto l = _mm_loadu_ps (left.data() + i), r = _mm_loadu_ps (right.data() + i);
+            const auto m = _mm_mul_ps (_mm_add_ps (l, r), half), s = _mm_mul_ps (_mm_sub_ps (l, r), half);
+
+            addSquares (sumsLR, l, r);
+            addSquares (sumsMS, m, s);
+
+            peaksL = _mm_max_ps (_mm_and_ps (l, magnitude), peaksL);
+            peaksR = _mm_max_ps (_mm_and_ps (r, magnitude), peaksR);
+            peaksM = _mm_max_ps (_mm_and_ps (m, magnitude), peaksM);
+            peaksS = _mm_max_ps (_mm_and_ps (s, magnitude), peaksS);
+        }
+
+        sumL = _mm_cvtsd_f64 (sumsLR);
+        sumR = _mm_cvtsd_f64 (_mm_unpackhi_pd (sumsLR, sumsLR));
+        sumM = _mm_cvtsd_f64 (sumsMS);
+        sumS = _mm_cvtsd_f64 (_mm_unpackhi_pd (sumsMS, sumsMS));
+
+        const auto largest = [] (__m128 four)
+        {
+            alignas (16) float lanes[4];
+            _mm_store_ps (lanes, four);
+            return std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+        };
+
+        peakL = largest (peaksL);
+        peakR = largest (peaksR);
+        peakM = largest (peaksM);
+        peakS = largest (peaksS);
+    }
+#endif
+
+    for (; i < (size_t) numSamples; ++i)
     {
         const float l = left[i], r = right[i];
         const float m = (l + r) * 0.5f, s = (l - r) * 0.5f;
@@ -1020,9 +1074,14 @@ void MeterComponent::drawLevelBar (juce::Graphics& g, const Layout& l, const Lev
 
 void MeterComponent::drawBarFill (juce::Graphics& g, juce::Rectangle<float> r, float top, juce::Colour colour, bool solid) const
 {
+    const float fill = std::max (0.0f, r.getBottom() - top);
+    juce::Path shape;
+    shape.addRoundedRectangle (juce::Rectangle<float> (r.getX(), top, r.getWidth(), fill), 2.0f);
+
     if (!useRamp || solid)
     {
         g.setColour (solid ? colour.withAlpha ((juce::uint8) 153) : Theme::flatColour.withAlpha ((juce::uint8) 242));
+        g.fillPath (shape);
     }
     else
     {
@@ -1032,18 +1091,15 @@ void MeterComponent::drawBarFill (juce::Graphics& g, juce::Rectangle<float> r, f
         gradient.addColour (0.25, juce::Colour (ramp[1]));
         gradient.addColour (0.55, juce::Colour (ramp[2]));
         gradient.addColour (0.8, juce::Colour (ramp[3]));
-        g.setGradientFill (gradient);
+        keptGradients.fill (g, gradient, shape);
     }
-
-    const float fill = std::max (0.0f, r.getBottom() - top);
-    g.fillRoundedRectangle (r.getX(), top, r.getWidth(), fill, 2.0f);
 
     if (!solid && fill > 2.0f)
     {
         const float gloss = std::max (0.0f, 0.42f * r.getWidth());
-        g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha ((juce::uint8) 66), r.getX(), 0.0f,
-                                                 juce::Colours::white.withAlpha ((juce::uint8) 0), r.getX() + gloss, 0.0f, false));
-        g.fillRoundedRectangle (r.getX(), top, gloss, fill, 2.0f);
+        shape.clear();
+        shape.addRoundedRectangle (juce::Rectangle<float> (r.getX(), top, gloss, fill), 2.0f);
+        keptGradients.fill (g, juce::ColourGradient (juce::Colours::white.withAlpha ((juce::uint8) 66), r.getX(), 0.0f, juce::Colours::white.withAlpha ((juce::uint8) 0), r.getX() + gloss, 0.0f, false), shape);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../engine/PluginProcessor.h"
+#include "KeptGradients.h"
 #include "LayerCache.h"
 #include "LiveRepaint.h"
 #include "TextStamp.h"
@@ -314,6 +315,7 @@ private:
     void drawVuNeedles (juce::Graphics&, juce::Rectangle<float> dial, const Frame&) const;
 
     LayerCache staticLayer, litLayer;
+    mutable KeptGradients keptGradients; // of the bars' fills
     std::array<Reading, numReadings> readings;
     Geometry geometry;
     Frame lastFrame;                         // what the last refresh left to show
