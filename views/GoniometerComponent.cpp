@@ -326,6 +326,7 @@ void GoniometerComponent::drawDots()
     const auto* palette = colourByLevel ? levelPixels.data() : nullptr;
     const float *x = dots.x.data(), *y = dots.y.data(), *shades = dots.shade.data();
     juce::Image::BitmapData pixels (trail.getImage(), juce::Image::BitmapData::readWrite);
+    const auto brush = stamps.brushFor (pixels);
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -335,7 +336,7 @@ void GoniometerComponent::drawDots()
 
         const auto colour = shade == Dots::clipped ? clipPixel : palette != nullptr ? palette[shade]
                                                                                     : flatPixel;
-        trail.addInk (stamps.blend (pixels, x[i], y[i], colour));
+        trail.addInk (brush.blend (x[i], y[i], colour));
     }
 }
 
