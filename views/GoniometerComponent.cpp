@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <tuple>
 #include <type_traits>
 
 namespace
@@ -311,19 +312,20 @@ void GoniometerComponent::drawDots()
     const float diameter = square ? 1.0f : dotSize, offset = square ? 0.0f : 0.5f * dotSize;
     stamps.prepare (diameter, square);
 
-    if (levelPixelsGeneration != Theme::generation)
+    // Each shade's colour, the clipped one last, as they change with the palette and the colouring.
+    const auto flatPixel = Theme::flatColour.withAlpha ((juce::uint8) 0xD9).getPixelARGB();
+    if (const auto look = std::make_tuple (Theme::generation, colourByLevel, flatPixel.getNativeARGB()); look != dotPixelsLook)
     {
-        for (size_t i = 0; i < levelPixels.size(); ++i)
-            levelPixels[i] = levelColour ((float) i / (float) (levelPixels.size() - 1), 217).getPixelARGB();
+        for (size_t i = 0; i < (size_t) numLevels; ++i)
+            dotPixels[i] = colourByLevel ? levelColour ((float) i / (float) (numLevels - 1), 217).getPixelARGB() : flatPixel;
 
-        levelPixelsGeneration = Theme::generation;
+        dotPixels[(size_t) Dots::clipped] = Theme::red.getPixelARGB();
+        dotPixelsLook = look;
     }
 
     placeDots (scale, offset);
 
-    const auto clipPixel = Theme::red.getPixelARGB();
-    const auto flatPixel = Theme::flatColour.withAlpha ((juce::uint8) 0xD9).getPixelARGB();
-    const auto* palette = colourByLevel ? levelPixels.data() : nullptr;
+    const auto* colours = dotPixels.data();
     const float *x = dots.x.data(), *y = dots.y.data(), *shades = dots.shade.data();
     juce::Image::BitmapData pixels (trail.getImage(), juce::Image::BitmapData::readWrite);
     const auto brush = stamps.brushFor (pixels);
@@ -331,12 +333,8 @@ void GoniometerComponent::drawDots()
     for (int i = 0; i < numSamples; ++i)
     {
         const int shade = (int) std::lrint (shades[i]);
-        if (shade == Dots::none)
-            continue;
-
-        const auto colour = shade == Dots::clipped ? clipPixel : palette != nullptr ? palette[shade]
-                                                                                    : flatPixel;
-        trail.addInk (brush.blend (x[i], y[i], colour));
+        if (shade != Dots::none)
+            trail.addInk (brush.blend (x[i], y[i], colours[shade]));
     }
 }
 
@@ -344,7 +342,7 @@ void GoniometerComponent::placeDots (float scale, float offset)
 {
     const float cx = 0.5f * (float) imageW, cy = 0.5f * (float) imageH;
     const float r0 = 0.46f * (float) std::min (imageW, imageH);
-    const float lastLevel = (float) (levelPixels.size() - 1);
+    const float lastLevel = (float) (numLevels - 1);
     const float g = gain;
     const float *inLeft = left.data(), *inRight = right.data();
     float *x = dots.x.data(), *y = dots.y.data(), *shade = dots.shade.data();

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <atomic>
+#include <tuple>
 #include <vector>
 
 /**
@@ -123,9 +124,9 @@ private:
 
     Dots dots;
     DotStamps stamps;
-    std::array<juce::PixelARGB, numLevels> levelPixels; // for a palette
-    int levelPixelsGeneration = -1;
-    LayerCache background; // the panel, the guides and the correlation track
+    std::array<juce::PixelARGB, numLevels + 1> dotPixels;              // each shade's colour, the clipped one last
+    std::tuple<int, bool, juce::uint32> dotPixelsLook {-1, false, 0u}; // the palette, the colouring and the flat colour they are for
+    LayerCache background;                                             // the panel, the guides and the correlation track
     TextStamp minusOneLabel, plusOneLabel, readout;
 
     std::atomic<float>& gainParam;
