@@ -12,6 +12,10 @@
 #include <tuple>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 constexpr float pi = 3.1415927f;
@@ -87,8 +91,28 @@ GoniometerComponent::Layout GoniometerComponent::layoutFor (float width, float h
 float GoniometerComponent::correlationOf (const float* l, const float* r, int n) noexcept
 {
     double lr = 0.0, ll = 0.0, rr = 0.0;
+    int i = 0;
 
-    for (int i = 0; i < n; ++i)
+#if defined(__SSE2__)
+    // Two samples at a time, each sum still taking them in turn: lr and ll
+    // side by side in one register, rr alone.
+    auto lrll = _mm_setzero_pd(), rrs = _mm_setzero_pd();
+
+    for (; i + 2 <= n; i += 2)
+    {
+        const auto ls = _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (l + i))));
+        const auto rs = _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (r + i))));
+        const auto lrs = _mm_mul_pd (ls, rs), lls = _mm_mul_pd (ls, ls), squares = _mm_mul_pd (rs, rs);
+        lrll = _mm_add_pd (_mm_add_pd (lrll, _mm_unpacklo_pd (lrs, lls)), _mm_unpackhi_pd (lrs, lls));
+        rrs = _mm_add_sd (_mm_add_sd (rrs, squares), _mm_unpackhi_pd (squares, squares));
+    }
+
+    lr = _mm_cvtsd_f64 (lrll);
+    ll = _mm_cvtsd_f64 (_mm_unpackhi_pd (lrll, lrll));
+    rr = _mm_cvtsd_f64 (rrs);
+#endif
+
+    for (; i < n; ++i)
     {
         lr += (double) l[i] * r[i];
         ll += (double) l[i] * l[i];
