@@ -34,11 +34,13 @@ public:
         have been drawn. */
     void addInk (juce::Rectangle<int> area) noexcept
     {
-        for (int y = area.getY(); y < area.getBottom(); ++y)
+        const int start = area.getX(), end = area.getRight();
+        auto* span = rows.data() + area.getY();
+
+        for (int n = area.getHeight(); n > 0; --n, ++span)
         {
-            auto& span = rows[(size_t) y];
-            span.start = std::min (span.start, area.getX());
-            span.end = std::max (span.end, area.getRight());
+            span->start = std::min (span->start, start);
+            span->end = std::max (span->end, end);
         }
     }
 
