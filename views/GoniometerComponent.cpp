@@ -3,6 +3,7 @@
 #include "ColorMap.h"
 #include "FastPaint.h"
 #include "FocusBands.h"
+#include "PixelBlend.h"
 #include "RingReader.h"
 #include "../style/Fonts.h"
 #include "../style/Theme.h"
@@ -44,6 +45,32 @@ bool clips (float l, float r, float gain) noexcept
 {
     return std::abs (l * gain) > 0.999f || std::abs (r * gain) > 0.999f;
 }
+
+/** Blends a row of colours, one for each column from x0, into the pixels of
+    an edge table's rows: where the table covers a pixel partly, the colour
+    at that pixel's coverage, as the renderer's gradient filler does. */
+struct ColourRowFiller
+{
+    const juce::Image::BitmapData& pixels;
+    const juce::PixelARGB* row;
+    juce::PixelARGB* line = nullptr;
+
+    void setEdgeTableYPos (int y) noexcept { line = reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer (y)); }
+    void handleEdgeTablePixel (int x, int alpha) noexcept { line[x].blend (row[x], (juce::uint32) alpha); }
+    void handleEdgeTablePixelFull (int x) noexcept { line[x].blend (row[x]); }
+
+    void handleEdgeTableLine (int x, int width, int alpha) noexcept
+    {
+        if (alpha >= 0xff)
+        {
+            PixelBlend::blendLine (line + x, row + x, width);
+            return;
+        }
+
+        for (int i = x; i < x + width; ++i)
+            line[i].blend (row[i], (juce::uint32) alpha);
+    }
+};
 } // namespace
 
 GoniometerComponent::GoniometerComponent (VarnelAudioProcessor& p) :
@@ -462,8 +489,9 @@ void GoniometerComponent::drawCorrelationStrip (juce::Graphics& g, const Layout&
         const juce::Rectangle<float> bar (std::min (midX, endX), yc - 2.5f, std::abs (endX - midX), 5.0f);
         FastPaint::within (g, bar, [&] (juce::Graphics&)
                            {
-            g.setGradientFill (juce::ColourGradient (barColour.withAlpha ((juce::uint8) 0x40), midX, yc, barColour, endX, yc, false));
-            g.fillRoundedRectangle (bar, 2.5f); });
+            barShape.clear();
+            barShape.addRoundedRectangle (bar, 2.5f);
+            fillBar (g, juce::ColourGradient (barColour.withAlpha ((juce::uint8) 0x40), midX, yc, barColour, endX, yc, false)); });
     }
 
     g.setColour (Theme::gridBright);
@@ -491,4 +519,58 @@ void GoniometerComponent::drawCorrelationTrack (juce::Graphics& g, const Layout&
 {
     g.setColour (Theme::rampStyle == 3 ? juce::Colour (0xFF202225) : Theme::background.brighter (0.07f));
     g.fillRoundedRectangle (28.0f, l.stripTop + 0.5f * l.stripHeight - 2.5f, l.trackWidth, 5.0f, 2.5f);
+}
+
+void GoniometerComponent::fillBar (juce::Graphics& g, const juce::ColourGradient& gradient)
+{
+    using RectangleClip = juce::RenderingHelpers::ClipRegions<juce::RenderingHelpers::SoftwareRendererSavedState>::RectangleListRegion;
+
+    auto* state = FastPaint::SoftwareState::of (g.getInternalContext());
+    const auto* clip = state != nullptr ? dynamic_cast<const RectangleClip*> (state->clip.get()) : nullptr;
+    const auto toDevice = state != nullptr ? state->transform.getTransformWith ({}) : juce::AffineTransform();
+
+    // The renderer's gradient fill of a shape, step by step, where the gradient runs along the device's rows.
+    auto onDevice = gradient;
+    const auto shift = toDevice.translated (-0.5f, -0.5f);
+    onDevice.point1.applyTransform (shift);
+    onDevice.point2.applyTransform (shift);
+    const auto p1 = onDevice.point1, p2 = onDevice.point2;
+
+    if (clip == nullptr || state->image.getFormat() != juce::Image::ARGB || !shift.isOnlyTranslation() || gradient.isRadial || gradient.getNumColours() != 2 || std::abs (p1.y - p2.y) >= 0.001f || std::abs (p1.x - p2.x) < 1.0f)
+    {
+        g.setGradientFill (gradient);
+        g.fillPath (barShape);
+        return;
+    }
+
+    const auto clipBounds = clip->getClipBounds();
+    if (barShape.isEmpty() || !barShape.getBoundsTransformed (toDevice).getSmallestIntegerContainer().intersects (clipBounds))
+        return;
+
+    juce::EdgeTable table (clipBounds, barShape, toDevice);
+    juce::RectangleList<int> outside (table.getMaximumBounds());
+    if (outside.subtract (clip->clip))
+        for (const auto& r : outside)
+            table.excludeRectangle (r);
+
+    if (table.isEmpty())
+        return;
+
+    // The gradient's colours, and the one of each column the table reaches, found as the renderer finds them.
+    const int numEntries = juce::jlimit (1, 256, 3 * (int) p1.getDistanceFrom (p2));
+    barLookup.resize ((size_t) numEntries);
+    onDevice.createLookupTable (barLookup.data(), numEntries);
+
+    const int last = numEntries - 1;
+    const int scale = juce::roundToInt ((double) ((juce::int64) last << 12) / (double) (p2.x - p1.x));
+    const int start = juce::roundToInt (p1.x * (float) scale);
+    const auto columns = table.getMaximumBounds();
+    barRow.resize ((size_t) columns.getRight());
+
+    for (int x = columns.getX(); x < columns.getRight(); ++x)
+        barRow[(size_t) x] = barLookup[(size_t) juce::jlimit (0, last, (x * scale - start) >> 12)];
+
+    const juce::Image::BitmapData pixels (state->image, juce::Image::BitmapData::readWrite);
+    ColourRowFiller filler {pixels, barRow.data()};
+    table.iterate (filler);
 }
