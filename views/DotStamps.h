@@ -37,6 +37,9 @@ public:
             within the image. Inline: it runs for every dot. */
         juce::Rectangle<int> blend (float x, float y, juce::PixelARGB colour) const;
 
+        /** The side of each stamp, in pixels: the height of a dot's area inside the image. */
+        int getSize() const noexcept { return size; }
+
     private:
         friend class DotStamps;
 

@@ -380,12 +380,13 @@ void GoniometerComponent::drawDots()
     const float *x = dots.x.data(), *y = dots.y.data(), *shades = dots.shade.data();
     juce::Image::BitmapData pixels (trail.getImage(), juce::Image::BitmapData::readWrite);
     const auto brush = stamps.brushFor (pixels);
+    TrailImage::DotInk ink (trail, brush.getSize());
 
     for (int i = 0; i < numSamples; ++i)
     {
         const int shade = (int) std::lrint (shades[i]);
         if (shade != Dots::none)
-            trail.addInk (brush.blend (x[i], y[i], colours[shade]));
+            ink.add (brush.blend (x[i], y[i], colours[shade]));
     }
 }
 
