@@ -46,9 +46,10 @@ bool clips (float l, float r, float gain) noexcept
     return std::abs (l * gain) > 0.999f || std::abs (r * gain) > 0.999f;
 }
 
-/** Blends a row of colours, one for each column from x0, into the pixels of
-    an edge table's rows: where the table covers a pixel partly, the colour
-    at that pixel's coverage, as the renderer's gradient filler does. */
+/** Blends a row of colours, one for each column of the device, into the
+    pixels of an edge table's rows: where the table covers a pixel partly,
+    the colour at that pixel's coverage, as the renderer's gradient filler
+    does. */
 struct ColourRowFiller
 {
     const juce::Image::BitmapData& pixels;

@@ -65,8 +65,9 @@ void TrailImage::spreadMarks (int height) noexcept
 
     for (int y = 0; y < (int) marks.size(); ++y)
     {
+        // Unmarked rows hold {width, 0}; a mark of no width still counts, as it would in addInk.
         auto& mark = marks[(size_t) y];
-        if (mark.start >= mark.end)
+        if (mark.start > mark.end)
             continue;
 
         addInk ({mark.start, y, mark.end - mark.start, height});
