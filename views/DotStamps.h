@@ -104,6 +104,12 @@ inline juce::Rectangle<int> DotStamps::Brush::blend (float x, float y, juce::Pix
             _mm_storel_epi64 (reinterpret_cast<__m128i*> (line), blended);
             _mm_storel_epi64 (reinterpret_cast<__m128i*> (next), _mm_srli_si128 (blended, 8));
         }
+        else if (columns == 4)
+        {
+            // A row of four pixels in one register.
+            for (int row = 0; row < rows; ++row, line += stride, stamp += 4)
+                PixelBlend::blendColourFour (reinterpret_cast<juce::PixelARGB*> (line), channels, _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (stamp)));
+        }
         else
         {
             for (int row = 0; row < rows; ++row, line += stride, stamp += columns)
