@@ -464,3 +464,40 @@ TEST_F (Goniometer, PicturesMatchTheReferences)
                 EXPECT_TRUE (referencepictures::matches (canvas, name, 2, 0.02, 12));
         }
 }
+
+TEST_F (Goniometer, CorrelationMeterHasTheRenderersPixelsAtEveryReading)
+{
+    // Into a picture with alpha the panel takes its shortcuts to the
+    // renderer's pixels; into an opaque one the renderer draws everything
+    // itself. Compared are the pixels that the panel covers whole; the clip
+    // cuts the bar's rows in two.
+    gonio->setSize (362, 253);
+    const auto meter = juce::Rectangle<int> (0, 210, 362, 43);
+    juce::RectangleList<int> areas (meter.withBottom (233));
+    areas.add (meter.withTop (234));
+
+    for (int theme = 0; theme < 4; ++theme)
+        for (const float reading : {-1.0f, -0.7313f, -0.2f, -0.0137f, -0.003f, 0.0f, 0.0021f, 0.0041f, 0.3f, 0.5549f, 0.99f, 1.0f})
+        {
+            Theme::applyPalette (Theme::paletteFor (theme));
+            gonio->correlation = reading;
+
+            const auto paintAs = [this, &areas] (juce::Image::PixelFormat format)
+            {
+                juce::Image canvas (format, 362, 253, true);
+                juce::Graphics g (canvas);
+                g.reduceClipRegion (areas);
+                gonio->paint (g);
+                return canvas;
+            };
+
+            const auto shortcut = paintAs (juce::Image::ARGB), renderer = paintAs (juce::Image::RGB);
+            int differing = 0;
+            for (int y = meter.getY(); y < meter.getBottom(); ++y)
+                for (int x = 0; x < meter.getRight(); ++x)
+                    if (areas.containsPoint ({x, y}) && shortcut.getPixelAt (x, y).getAlpha() == 255)
+                        differing += shortcut.getPixelAt (x, y) != renderer.getPixelAt (x, y);
+
+            EXPECT_EQ (differing, 0) << "theme " << theme << ", reading " << reading;
+        }
+}

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 namespace
@@ -12,8 +13,9 @@ namespace
     return referencepictures::alike (a, b, name, 0, 0.0, 0);
 }
 
-/** Scatters translucent specks inside area, as dots do, and reports them to the trail. */
-void speckle (TrailImage& trail, juce::Rectangle<int> area, std::mt19937& rng)
+/** Scatters translucent specks inside area, as dots do, and reports them to
+    the trail, or to note when given. */
+void speckle (TrailImage& trail, juce::Rectangle<int> area, std::mt19937& rng, const std::function<void (juce::Rectangle<int>)>& note = {})
 {
     std::uniform_int_distribution<int> xs (area.getX(), area.getRight() - 3), ys (area.getY(), area.getBottom() - 3), channel (0, 255);
     juce::Graphics g (trail.getImage());
@@ -23,7 +25,10 @@ void speckle (TrailImage& trail, juce::Rectangle<int> area, std::mt19937& rng)
         const juce::Rectangle<int> speck (xs (rng), ys (rng), 3, 2);
         g.setColour (juce::Colour ((juce::uint8) channel (rng), (juce::uint8) channel (rng), (juce::uint8) channel (rng), (juce::uint8) channel (rng)));
         g.fillRect (speck);
-        trail.addInk (speck);
+        if (note)
+            note (speck);
+        else
+            trail.addInk (speck);
     }
 }
 
@@ -76,4 +81,48 @@ TEST (TrailImage, FadesAndDrawsAsTheWholeImageWould)
         trail.fade (0.7f);
 
     EXPECT_TRUE (trail.getInkBounds().isEmpty());
+}
+
+TEST (TrailImage, DotInkNotesWhatAddInkWould)
+{
+    // The same specks, two rows high as the dots are, noted area by area and
+    // as a frame's dots; a few are cut by the image's edges or stand taller.
+    std::mt19937 byArea (4), byDots (4);
+    TrailImage trail, dotted;
+    trail.setSize (120, 90);
+    dotted.setSize (120, 90);
+
+    for (int frame = 0; frame < 12; ++frame)
+    {
+        trail.fade (0.8f);
+        dotted.fade (0.8f);
+
+        const juce::Rectangle<int> area (8 * frame, 5 * frame % 60, 30, 30);
+        speckle (trail, area, byArea);
+        {
+            TrailImage::DotInk ink (dotted, 2);
+            speckle (dotted, area, byDots, [&ink] (juce::Rectangle<int> speck)
+                     { ink.add (speck); });
+
+            for (const auto odd : {juce::Rectangle<int> (0, 89, 3, 1), juce::Rectangle<int> (117, 0, 3, 4)})
+            {
+                trail.addInk (odd);
+                ink.add (odd);
+            }
+        }
+
+        EXPECT_EQ (dotted.getInkBounds(), trail.getInkBounds());
+
+        // The spans show in what is faded and drawn.
+        auto drawn = panel(), reference = panel();
+        {
+            juce::Graphics g (drawn);
+            dotted.drawAt (g, 20, 15);
+        }
+        {
+            juce::Graphics g (reference);
+            trail.drawAt (g, 20, 15);
+        }
+        EXPECT_TRUE (identical (drawn, reference, "frame " + juce::String (frame)));
+    }
 }

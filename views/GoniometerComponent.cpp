@@ -3,13 +3,19 @@
 #include "ColorMap.h"
 #include "FastPaint.h"
 #include "FocusBands.h"
+#include "PixelBlend.h"
 #include "RingReader.h"
 #include "../style/Fonts.h"
 #include "../style/Theme.h"
 
 #include <cmath>
 #include <limits>
+#include <tuple>
 #include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -39,6 +45,33 @@ bool clips (float l, float r, float gain) noexcept
 {
     return std::abs (l * gain) > 0.999f || std::abs (r * gain) > 0.999f;
 }
+
+/** Blends a row of colours, one for each column of the device, into the
+    pixels of an edge table's rows: where the table covers a pixel partly,
+    the colour at that pixel's coverage, as the renderer's gradient filler
+    does. */
+struct ColourRowFiller
+{
+    const juce::Image::BitmapData& pixels;
+    const juce::PixelARGB* row;
+    juce::PixelARGB* line = nullptr;
+
+    void setEdgeTableYPos (int y) noexcept { line = reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer (y)); }
+    void handleEdgeTablePixel (int x, int alpha) noexcept { line[x].blend (row[x], (juce::uint32) alpha); }
+    void handleEdgeTablePixelFull (int x) noexcept { line[x].blend (row[x]); }
+
+    void handleEdgeTableLine (int x, int width, int alpha) noexcept
+    {
+        if (alpha >= 0xff)
+        {
+            PixelBlend::blendLine (line + x, row + x, width);
+            return;
+        }
+
+        for (int i = x; i < x + width; ++i)
+            line[i].blend (row[i], (juce::uint32) alpha);
+    }
+};
 } // namespace
 
 GoniometerComponent::GoniometerComponent (VarnelAudioProcessor& p) :
@@ -86,8 +119,28 @@ GoniometerComponent::Layout GoniometerComponent::layoutFor (float width, float h
 float GoniometerComponent::correlationOf (const float* l, const float* r, int n) noexcept
 {
     double lr = 0.0, ll = 0.0, rr = 0.0;
+    int i = 0;
 
-    for (int i = 0; i < n; ++i)
+#if defined(__SSE2__)
+    // Two samples at a time, each sum still taking them in turn: lr and ll
+    // side by side in one register, rr alone.
+    auto lrll = _mm_setzero_pd(), rrs = _mm_setzero_pd();
+
+    for (; i + 2 <= n; i += 2)
+    {
+        const auto ls = _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (l + i))));
+        const auto rs = _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (r + i))));
+        const auto lrs = _mm_mul_pd (ls, rs), lls = _mm_mul_pd (ls, ls), squares = _mm_mul_pd (rs, rs);
+        lrll = _mm_add_pd (_mm_add_pd (lrll, _mm_unpacklo_pd (lrs, lls)), _mm_unpackhi_pd (lrs, lls));
+        rrs = _mm_add_sd (_mm_add_sd (rrs, squares), _mm_unpackhi_pd (squares, squares));
+    }
+
+    lr = _mm_cvtsd_f64 (lrll);
+    ll = _mm_cvtsd_f64 (_mm_unpackhi_pd (lrll, lrll));
+    rr = _mm_cvtsd_f64 (rrs);
+#endif
+
+    for (; i < n; ++i)
     {
         lr += (double) l[i] * r[i];
         ll += (double) l[i] * l[i];
@@ -311,31 +364,30 @@ void GoniometerComponent::drawDots()
     const float diameter = square ? 1.0f : dotSize, offset = square ? 0.0f : 0.5f * dotSize;
     stamps.prepare (diameter, square);
 
-    if (levelPixelsGeneration != Theme::generation)
+    // Each shade's colour, the clipped one last, as they change with the palette and the colouring.
+    const auto flatPixel = Theme::flatColour.withAlpha ((juce::uint8) 0xD9).getPixelARGB();
+    if (const auto look = std::make_tuple (Theme::generation, colourByLevel, flatPixel.getNativeARGB()); look != dotPixelsLook)
     {
-        for (size_t i = 0; i < levelPixels.size(); ++i)
-            levelPixels[i] = levelColour ((float) i / (float) (levelPixels.size() - 1), 217).getPixelARGB();
+        for (size_t i = 0; i < (size_t) numLevels; ++i)
+            dotPixels[i] = colourByLevel ? levelColour ((float) i / (float) (numLevels - 1), 217).getPixelARGB() : flatPixel;
 
-        levelPixelsGeneration = Theme::generation;
+        dotPixels[(size_t) Dots::clipped] = Theme::red.getPixelARGB();
+        dotPixelsLook = look;
     }
 
     placeDots (scale, offset);
 
-    const auto clipPixel = Theme::red.getPixelARGB();
-    const auto flatPixel = Theme::flatColour.withAlpha ((juce::uint8) 0xD9).getPixelARGB();
-    const auto* palette = colourByLevel ? levelPixels.data() : nullptr;
+    const auto* colours = dotPixels.data();
     const float *x = dots.x.data(), *y = dots.y.data(), *shades = dots.shade.data();
     juce::Image::BitmapData pixels (trail.getImage(), juce::Image::BitmapData::readWrite);
+    const auto brush = stamps.brushFor (pixels);
+    TrailImage::DotInk ink (trail, brush.getSize());
 
     for (int i = 0; i < numSamples; ++i)
     {
         const int shade = (int) std::lrint (shades[i]);
-        if (shade == Dots::none)
-            continue;
-
-        const auto colour = shade == Dots::clipped ? clipPixel : palette != nullptr ? palette[shade]
-                                                                                    : flatPixel;
-        trail.addInk (stamps.blend (pixels, x[i], y[i], colour));
+        if (shade != Dots::none)
+            ink.add (brush.blend (x[i], y[i], colours[shade]));
     }
 }
 
@@ -343,7 +395,7 @@ void GoniometerComponent::placeDots (float scale, float offset)
 {
     const float cx = 0.5f * (float) imageW, cy = 0.5f * (float) imageH;
     const float r0 = 0.46f * (float) std::min (imageW, imageH);
-    const float lastLevel = (float) (levelPixels.size() - 1);
+    const float lastLevel = (float) (numLevels - 1);
     const float g = gain;
     const float *inLeft = left.data(), *inRight = right.data();
     float *x = dots.x.data(), *y = dots.y.data(), *shade = dots.shade.data();
@@ -439,8 +491,9 @@ void GoniometerComponent::drawCorrelationStrip (juce::Graphics& g, const Layout&
         const juce::Rectangle<float> bar (std::min (midX, endX), yc - 2.5f, std::abs (endX - midX), 5.0f);
         FastPaint::within (g, bar, [&] (juce::Graphics&)
                            {
-            g.setGradientFill (juce::ColourGradient (barColour.withAlpha ((juce::uint8) 0x40), midX, yc, barColour, endX, yc, false));
-            g.fillRoundedRectangle (bar, 2.5f); });
+            barShape.clear();
+            barShape.addRoundedRectangle (bar, 2.5f);
+            fillBar (g, juce::ColourGradient (barColour.withAlpha ((juce::uint8) 0x40), midX, yc, barColour, endX, yc, false)); });
     }
 
     g.setColour (Theme::gridBright);
@@ -468,4 +521,58 @@ void GoniometerComponent::drawCorrelationTrack (juce::Graphics& g, const Layout&
 {
     g.setColour (Theme::rampStyle == 3 ? juce::Colour (0xFF202225) : Theme::background.brighter (0.07f));
     g.fillRoundedRectangle (28.0f, l.stripTop + 0.5f * l.stripHeight - 2.5f, l.trackWidth, 5.0f, 2.5f);
+}
+
+void GoniometerComponent::fillBar (juce::Graphics& g, const juce::ColourGradient& gradient)
+{
+    using RectangleClip = juce::RenderingHelpers::ClipRegions<juce::RenderingHelpers::SoftwareRendererSavedState>::RectangleListRegion;
+
+    auto* state = FastPaint::SoftwareState::of (g.getInternalContext());
+    const auto* clip = state != nullptr ? dynamic_cast<const RectangleClip*> (state->clip.get()) : nullptr;
+    const auto toDevice = state != nullptr ? state->transform.getTransformWith ({}) : juce::AffineTransform();
+
+    // The renderer's gradient fill of a shape, step by step, where the gradient runs along the device's rows.
+    auto onDevice = gradient;
+    const auto shift = toDevice.translated (-0.5f, -0.5f);
+    onDevice.point1.applyTransform (shift);
+    onDevice.point2.applyTransform (shift);
+    const auto p1 = onDevice.point1, p2 = onDevice.point2;
+
+    if (clip == nullptr || state->image.getFormat() != juce::Image::ARGB || !shift.isOnlyTranslation() || gradient.isRadial || gradient.getNumColours() != 2 || std::abs (p1.y - p2.y) >= 0.001f || std::abs (p1.x - p2.x) < 1.0f)
+    {
+        g.setGradientFill (gradient);
+        g.fillPath (barShape);
+        return;
+    }
+
+    const auto clipBounds = clip->getClipBounds();
+    if (barShape.isEmpty() || !barShape.getBoundsTransformed (toDevice).getSmallestIntegerContainer().intersects (clipBounds))
+        return;
+
+    juce::EdgeTable table (clipBounds, barShape, toDevice);
+    juce::RectangleList<int> outside (table.getMaximumBounds());
+    if (outside.subtract (clip->clip))
+        for (const auto& r : outside)
+            table.excludeRectangle (r);
+
+    if (table.isEmpty())
+        return;
+
+    // The gradient's colours, and the one of each column the table reaches, found as the renderer finds them.
+    const int numEntries = juce::jlimit (1, 256, 3 * (int) p1.getDistanceFrom (p2));
+    barLookup.resize ((size_t) numEntries);
+    onDevice.createLookupTable (barLookup.data(), numEntries);
+
+    const int last = numEntries - 1;
+    const int scale = juce::roundToInt ((double) ((juce::int64) last << 12) / (double) (p2.x - p1.x));
+    const int start = juce::roundToInt (p1.x * (float) scale);
+    const auto columns = table.getMaximumBounds();
+    barRow.resize ((size_t) columns.getRight());
+
+    for (int x = columns.getX(); x < columns.getRight(); ++x)
+        barRow[(size_t) x] = barLookup[(size_t) juce::jlimit (0, last, (x * scale - start) >> 12)];
+
+    const juce::Image::BitmapData pixels (state->image, juce::Image::BitmapData::readWrite);
+    ColourRowFiller filler {pixels, barRow.data()};
+    table.iterate (filler);
 }

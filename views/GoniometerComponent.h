@@ -11,6 +11,7 @@
 
 #include <array>
 #include <atomic>
+#include <tuple>
 #include <vector>
 
 /**
@@ -105,6 +106,8 @@ private:
     std::array<juce::Rectangle<int>, 2> correlationChange (const Layout&, float from, float to) const;
     /** The moving parts of the correlation meter and its labels. */
     void drawCorrelationStrip (juce::Graphics&, const Layout&);
+    /** Fills barShape with a gradient, with the pixels of Graphics::setGradientFill and fillPath. */
+    void fillBar (juce::Graphics&, const juce::ColourGradient&);
     /** The correlation meter's track, which does not move. */
     void drawCorrelationTrack (juce::Graphics&, const Layout&) const;
 
@@ -123,10 +126,13 @@ private:
 
     Dots dots;
     DotStamps stamps;
-    std::array<juce::PixelARGB, numLevels> levelPixels; // for a palette
-    int levelPixelsGeneration = -1;
-    LayerCache background; // the panel, the guides and the correlation track
+    std::array<juce::PixelARGB, numLevels + 1> dotPixels;              // each shade's colour, the clipped one last
+    std::tuple<int, bool, juce::uint32> dotPixelsLook {-1, false, 0u}; // the palette, the colouring and the flat colour they are for
+    LayerCache background;                                             // the panel, the guides and the correlation track
     TextStamp minusOneLabel, plusOneLabel, readout;
+    juce::Path barShape;                    // the correlation bar
+    std::vector<juce::PixelARGB> barLookup; // its gradient's colours
+    std::vector<juce::PixelARGB> barRow;    // its colour in each column of the device
 
     std::atomic<float>& gainParam;
     std::atomic<float>& modeParam;

@@ -12,6 +12,7 @@ void TrailImage::setSize (int width, int height)
 
     image = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
     rows.assign ((size_t) height, {width, 0});
+    marks.assign ((size_t) height, {width, 0});
 }
 
 void TrailImage::clear()
@@ -50,6 +51,27 @@ void TrailImage::fade (float factor)
             --end;
 
         span = start < end ? Span {start, end} : Span {pixels.width, 0};
+    }
+}
+
+TrailImage::DotInk::DotInk (TrailImage& trailToMark, int dotHeight) :
+    trail (trailToMark), height (dotHeight), tops (trailToMark.marks.data())
+{
+}
+
+void TrailImage::spreadMarks (int height) noexcept
+{
+    const int width = image.getWidth();
+
+    for (int y = 0; y < (int) marks.size(); ++y)
+    {
+        // Unmarked rows hold {width, 0}; a mark of no width still counts, as it would in addInk.
+        auto& mark = marks[(size_t) y];
+        if (mark.start > mark.end)
+            continue;
+
+        addInk ({mark.start, y, mark.end - mark.start, height});
+        mark = {width, 0};
     }
 }
 

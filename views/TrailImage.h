@@ -34,13 +34,56 @@ public:
         have been drawn. */
     void addInk (juce::Rectangle<int> area) noexcept
     {
-        for (int y = area.getY(); y < area.getBottom(); ++y)
+        const int start = area.getX(), end = area.getRight();
+        auto* span = rows.data() + area.getY();
+
+        for (int n = area.getHeight(); n > 0; --n, ++span)
         {
-            auto& span = rows[(size_t) y];
-            span.start = std::min (span.start, area.getX());
-            span.end = std::max (span.end, area.getRight());
+            span->start = std::min (span->start, start);
+            span->end = std::max (span->end, end);
         }
     }
+
+private:
+    /** The columns of a row that may hold ink; empty when start >= end. */
+    struct Span
+    {
+        int start, end;
+    };
+
+public:
+    /**
+        Notes the ink of a frame's dots, areas of one height, for less than
+        addInk costs area by area: each marks the columns of its top row only,
+        and the marks are spread over the rows below when it is done. Areas of
+        another height go to addInk.
+    */
+    class DotInk
+    {
+    public:
+        DotInk (TrailImage& trailToMark, int dotHeight);
+        ~DotInk() { trail.spreadMarks (height); }
+
+        void add (juce::Rectangle<int> area) noexcept
+        {
+            if (area.getHeight() != height)
+            {
+                trail.addInk (area);
+                return;
+            }
+
+            auto& top = tops[area.getY()];
+            top.start = std::min (top.start, area.getX());
+            top.end = std::max (top.end, area.getRight());
+        }
+
+    private:
+        TrailImage& trail;
+        const int height;
+        Span* const tops;
+
+        JUCE_DECLARE_NON_COPYABLE (DotInk)
+    };
 
     /** The bounds of the spans that may hold ink. */
     juce::Rectangle<int> getInkBounds() const noexcept;
@@ -53,12 +96,10 @@ public:
     void drawAt (juce::Graphics& g, int x, int y) const;
 
 private:
-    /** The columns of a row that may hold ink; empty when start >= end. */
-    struct Span
-    {
-        int start, end;
-    };
+    /** Adds the marks of dots of a height to the spans of the rows they reach, and clears them. */
+    void spreadMarks (int height) noexcept;
 
     juce::Image image;
-    std::vector<Span> rows; // empty ones as {width, 0}, so that a union is a min and a max
+    std::vector<Span> rows;  // empty ones as {width, 0}, so that a union is a min and a max
+    std::vector<Span> marks; // of DotInk, by their top rows; empty between frames
 };
