@@ -43,6 +43,29 @@ inline void fillPath (juce::Graphics& g, const juce::Path& path)
             { clipped.fillPath (path); });
 }
 
+/** The software renderer's clip where it is a list of rectangles. */
+using RectangleClip = juce::RenderingHelpers::ClipRegions<juce::RenderingHelpers::SoftwareRendererSavedState>::RectangleListRegion;
+
+/**
+    The edge table of a path as the renderer fills it through a clip of
+    rectangles: the path's table in device pixels over the clip's bounds,
+    cut to the rectangles. Empty where the path misses the clip.
+*/
+inline juce::EdgeTable clippedEdgeTable (const RectangleClip& clip, const juce::Path& path, const juce::AffineTransform& toDevice)
+{
+    const auto clipBounds = clip.getClipBounds();
+    if (path.isEmpty() || !path.getBoundsTransformed (toDevice).getSmallestIntegerContainer().intersects (clipBounds))
+        return juce::EdgeTable (juce::Rectangle<int>());
+
+    juce::EdgeTable shape (clipBounds, path, toDevice);
+    juce::RectangleList<int> outside (shape.getMaximumBounds());
+    if (outside.subtract (clip.clip))
+        for (const auto& r : outside)
+            shape.excludeRectangle (r);
+
+    return shape;
+}
+
 /** Reaches the software renderer's current state, which it keeps protected. */
 struct SoftwareState : juce::LowLevelGraphicsSoftwareRenderer
 {
@@ -67,8 +90,6 @@ struct SoftwareState : juce::LowLevelGraphicsSoftwareRenderer
 template <typename WriteRow>
 bool writePlacedRows (juce::Graphics& g, const juce::Image& picture, const juce::AffineTransform& transform, WriteRow&& writeRow)
 {
-    using RectangleClip = juce::RenderingHelpers::ClipRegions<juce::RenderingHelpers::SoftwareRendererSavedState>::RectangleListRegion;
-
     auto* state = SoftwareState::of (g.getInternalContext());
     if (state == nullptr || state->clip == nullptr || !picture.isValid())
         return false;

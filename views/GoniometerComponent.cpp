@@ -525,10 +525,8 @@ void GoniometerComponent::drawCorrelationTrack (juce::Graphics& g, const Layout&
 
 void GoniometerComponent::fillBar (juce::Graphics& g, const juce::ColourGradient& gradient)
 {
-    using RectangleClip = juce::RenderingHelpers::ClipRegions<juce::RenderingHelpers::SoftwareRendererSavedState>::RectangleListRegion;
-
     auto* state = FastPaint::SoftwareState::of (g.getInternalContext());
-    const auto* clip = state != nullptr ? dynamic_cast<const RectangleClip*> (state->clip.get()) : nullptr;
+    const auto* clip = state != nullptr ? dynamic_cast<const FastPaint::RectangleClip*> (state->clip.get()) : nullptr;
     const auto toDevice = state != nullptr ? state->transform.getTransformWith ({}) : juce::AffineTransform();
 
     // The renderer's gradient fill of a shape, step by step, where the gradient runs along the device's rows.
@@ -545,16 +543,7 @@ void GoniometerComponent::fillBar (juce::Graphics& g, const juce::ColourGradient
         return;
     }
 
-    const auto clipBounds = clip->getClipBounds();
-    if (barShape.isEmpty() || !barShape.getBoundsTransformed (toDevice).getSmallestIntegerContainer().intersects (clipBounds))
-        return;
-
-    juce::EdgeTable table (clipBounds, barShape, toDevice);
-    juce::RectangleList<int> outside (table.getMaximumBounds());
-    if (outside.subtract (clip->clip))
-        for (const auto& r : outside)
-            table.excludeRectangle (r);
-
+    auto table = FastPaint::clippedEdgeTable (*clip, barShape, toDevice);
     if (table.isEmpty())
         return;
 

@@ -4,10 +4,8 @@
 
 void KeptGradients::fill (juce::Graphics& g, const juce::ColourGradient& gradient, const juce::Path& path)
 {
-    using RectangleClip = juce::RenderingHelpers::ClipRegions<juce::RenderingHelpers::SoftwareRendererSavedState>::RectangleListRegion;
-
     auto* state = FastPaint::SoftwareState::of (g.getInternalContext());
-    const auto* clip = state != nullptr ? dynamic_cast<const RectangleClip*> (state->clip.get()) : nullptr;
+    const auto* clip = state != nullptr ? dynamic_cast<const FastPaint::RectangleClip*> (state->clip.get()) : nullptr;
 
     if (clip == nullptr || state->image.getFormat() != juce::Image::ARGB || gradient.isRadial)
     {
@@ -19,16 +17,7 @@ void KeptGradients::fill (juce::Graphics& g, const juce::ColourGradient& gradien
     // The renderer's steps: the path's edge table over the clip's bounds,
     // cut to the clip's rectangles, then filled from the colour table.
     const auto mapping = state->transform.getTransformWith ({});
-    const auto clipBounds = clip->getClipBounds();
-    if (path.isEmpty() || !path.getBoundsTransformed (mapping).getSmallestIntegerContainer().intersects (clipBounds))
-        return;
-
-    juce::EdgeTable shape (clipBounds, path, mapping);
-    juce::RectangleList<int> outside (shape.getMaximumBounds());
-    if (outside.subtract (clip->clip))
-        for (const auto& r : outside)
-            shape.excludeRectangle (r);
-
+    auto shape = FastPaint::clippedEdgeTable (*clip, path, mapping);
     if (shape.isEmpty())
         return;
 

@@ -9,11 +9,9 @@
 void TextStamp::draw (juce::Graphics& g, const juce::String& newText, const juce::Font& newFont, juce::Colour colour, juce::Rectangle<float> newBox,
                       juce::Justification newJustification)
 {
-    using RectangleClip = juce::RenderingHelpers::ClipRegions<juce::RenderingHelpers::SoftwareRendererSavedState>::RectangleListRegion;
-
     const auto deviceScale = LayerCache::wholePixelScale (g);
     auto* state = FastPaint::SoftwareState::of (g.getInternalContext());
-    const auto* clip = deviceScale && state != nullptr ? dynamic_cast<const RectangleClip*> (state->clip.get()) : nullptr;
+    const auto* clip = deviceScale && state != nullptr ? dynamic_cast<const FastPaint::RectangleClip*> (state->clip.get()) : nullptr;
 
     if (clip == nullptr || state->image.getFormat() != juce::Image::ARGB)
     {
