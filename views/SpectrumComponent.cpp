@@ -598,7 +598,8 @@ juce::String SpectrumComponent::freqToNote (float f)
 void smoothColumn (std::vector<float>& column, int radius)
 {
     // Scratch space kept between calls: once the widest column has been seen, smoothing allocates nothing.
-    thread_local std::vector<double> weights, levels, counts, sums, totals;
+    thread_local std::vector<double> weights, levels, counts, sums;
+    thread_local std::vector<int> counted; // of the entries before each that count
 
     const size_t size = column.size(), taps = (size_t) (2 * radius + 1);
     const double sigma = 0.6 * radius;
@@ -623,22 +624,38 @@ void smoothColumn (std::vector<float>& column, int radius)
     }
 
     sums.assign (size, 0.0);
-    totals.assign (size, 0.0);
     for (size_t k = 0; k < taps; ++k)
     {
         const double w = weights[k];
         const double* level = levels.data() + k;
-        const double* count = counts.data() + k;
         for (size_t i = 0; i < size; ++i)
-        {
             sums[i] += w * level[i];
-            totals[i] += w * count[i];
-        }
     }
 
+    // An entry's weights that count add up to the sum of them all where every tap counts, as along most of a
+    // column; elsewhere they are added up for the entry alone, in the same order.
+    double allWeights = 0.0;
+    for (size_t k = 0; k < taps; ++k)
+        allWeights += weights[k];
+
+    counted.assign (size + taps, 0);
+    for (size_t i = 0; i < size + taps - 1; ++i)
+        counted[i + 1] = counted[i] + (counts[i] > 0.0 ? 1 : 0);
+
     for (size_t i = 0; i < size; ++i)
-        if (!(column[i] < columnThreshold))
-            column[i] = (float) (sums[i] / totals[i]);
+    {
+        if (column[i] < columnThreshold)
+            continue;
+
+        double total = 0.0;
+        if (counted[i + taps] - counted[i] == (int) taps)
+            total = allWeights;
+        else
+            for (size_t k = 0; k < taps; ++k)
+                total += weights[k] * counts[i + k];
+
+        column[i] = (float) (sums[i] / total);
+    }
 }
 
 void smoothColumnAbovePeaks (std::vector<float>& column, int radius)
