@@ -14,8 +14,10 @@
     region, so a dot or a thin line on a tall canvas costs as much as the
     canvas has rows. fillPath() reduces the clip to the path's own bounds
     first; the table then covers only the rows the shape touches, and the
-    pixels come out the same; within() does the same for whatever a callable
-    draws inside a known area.
+    pixels come out the same, but for a rare pixel one level apart where the
+    reduced clip makes the renderer blend it on its own rather than within a
+    run; within() does the same for whatever a callable draws inside a known
+    area.
 
     drawOpaqueImage() is Graphics::drawImageTransformed for an opaque
     picture that lands on whole device pixels: it copies the rows straight
