@@ -90,10 +90,6 @@ public:
     FocusBands::State bandState;
     float envLow = 0.0f, envMid = 0.0f, envHigh = 0.0f;
     std::vector<BandHist> history;
-    std::vector<juce::Range<int>> inkRows;   // of each column of the rolling image
-    juce::Range<int> shownInkRows;           // of the whole image in the last frame
-    int shownWriteColumn = 0;                // and the column it was to write next
-    std::vector<juce::Rectangle<int>> areas; // what this frame repaints
     float histLow = 0.0f, histMid = 0.0f, histHigh = 0.0f;
     int colourMode = 1;
     int colourMap = 0;
@@ -136,8 +132,8 @@ private:
     void resetColumns (uint32_t writePos);
 
     /** Overwrites the image column writeColumn: background, with the span
-        lo ... hi (signal values) in the colour, edges anti-aliased. */
-    /** Writes the rolling image's column at writeColumn; returns its rows that hold ink. */
+        lo ... hi (signal values) in the colour, edges anti-aliased. Returns
+        the column's rows that hold ink. */
     juce::Range<int> writeColumnPixels (juce::Image::BitmapData&, juce::Colour, float lo, float hi) const;
 
     /** The rows of the rolling image where any column holds ink. */
@@ -164,6 +160,11 @@ private:
 
     /** The width and height of the plot inside the panel. */
     juce::Point<float> plotSize() const noexcept;
+
+    std::vector<juce::Range<int>> inkRows;   // of each column of the rolling image
+    juce::Range<int> shownInkRows;           // of the whole image in the last frame
+    int shownWriteColumn = 0;                // and the column it was to write next
+    std::vector<juce::Rectangle<int>> areas; // what this frame repaints
 
     /** Ramp colours met before, by the colour (what one becomes does not change), for raisedRampColour. */
     mutable std::array<RaisedRampColour, 1024> raisedRamp {};

@@ -195,7 +195,7 @@ private:
         std::vector<int> bin;           // the FFT bin nearest to f
     };
 
-    /** The pixel column of the curve area each FFT bin's level goes to, or -1 for bins outside the band. */
+    /** The FFT bins whose levels go to each pixel column of the curve area, as runs; bins outside the band in none. */
     struct BinColumns
     {
         using Key = std::array<double, 5>;
