@@ -65,3 +65,35 @@ varnel_edition() {
     varnel_app_name="Varnel ${1^}"
     varnel_target="Varnel${1^}"
 }
+
+# Starts a JACK server on the dummy backend under the name in
+# JACK_DEFAULT_SERVER, its output going to the given log, and waits until it
+# answers; sets varnel_jackd_pid. Servers start one at a time: the first one
+# on a machine creates JACK's shared registry, and two creating it at once
+# can leave an application's client without audio.
+varnel_start_jackd() {
+    local log="$1" lock
+    exec {lock}>"${TMPDIR:-/tmp}/varnel-jackd-$(id -u).lock"
+    flock "$lock"
+    jackd --no-realtime --name "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$log" 2>&1 {lock}>&- &
+    varnel_jackd_pid=$!
+    for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
+    exec {lock}>&-
+    jack_lsp >/dev/null 2>&1
+}
+
+# Ends the given background processes, the last started first, so that each
+# client leaves while its servers still run: a JACK client whose server is
+# gone can hang in its close. Whatever has not ended 3 s after its TERM is
+# killed.
+varnel_stop() {
+    local i pid killer
+    for ((i = $#; i >= 1; i--)); do
+        pid="${!i}"
+        kill "$pid" 2>/dev/null || continue
+        (sleep 3; kill -9 "$pid") >/dev/null 2>&1 &
+        killer=$!
+        wait "$pid" 2>/dev/null || true
+        kill "$killer" 2>/dev/null || true
+    done
+}

@@ -80,6 +80,7 @@ TEST (EditionsEndToEnd, EachApplicationShowsTheToneInItsOneViewAndKeepsItsOwnSet
     {
         SCOPED_TRACE ("Varnel Levels");
         const auto run = runEdition ("levels", Edition::Levels, temporary.folder, home);
+        SCOPED_TRACE (run.shot.output.toStdString());
         ASSERT_TRUE (run.shot.ran) << run.shot.output;
         EXPECT_EQ (run.shot.window.getWidth() - 2 * ((run.shot.window.getWidth() - 360) / 2), 360);
 
@@ -98,6 +99,7 @@ TEST (EditionsEndToEnd, EachApplicationShowsTheToneInItsOneViewAndKeepsItsOwnSet
     {
         SCOPED_TRACE ("Varnel Spectrum");
         const auto run = runEdition ("spectrum", Edition::Spectrum, temporary.folder, home);
+        SCOPED_TRACE (run.shot.output.toStdString());
         ASSERT_TRUE (run.shot.ran) << run.shot.output;
 
         const auto g = SpectrumGeometry::make ((float) run.view.getWidth(), (float) run.view.getHeight(), 20.0f, 20000.0f, -84.0f);
@@ -114,6 +116,7 @@ TEST (EditionsEndToEnd, EachApplicationShowsTheToneInItsOneViewAndKeepsItsOwnSet
     {
         SCOPED_TRACE ("Varnel Gonio");
         const auto run = runEdition ("gonio", Edition::Gonio, temporary.folder, home);
+        SCOPED_TRACE (run.shot.output.toStdString());
         ASSERT_TRUE (run.shot.ran) << run.shot.output;
 
         const auto layout = GoniometerComponent::layoutFor ((float) run.view.getWidth(), (float) run.view.getHeight());
@@ -131,6 +134,7 @@ TEST (EditionsEndToEnd, EachApplicationShowsTheToneInItsOneViewAndKeepsItsOwnSet
     {
         SCOPED_TRACE ("Varnel Spectrogram");
         const auto run = runEdition ("spectrogram", Edition::Spectrogram, temporary.folder, home);
+        SCOPED_TRACE (run.shot.output.toStdString());
         ASSERT_TRUE (run.shot.ran) << run.shot.output;
 
         const auto g = SpectrumGeometry::make ((float) run.view.getWidth(), (float) run.view.getHeight(), 20.0f, 20000.0f, -84.0f);

@@ -28,6 +28,7 @@ TEST (SuiteEndToEnd, ShowsTheTonePeakWhereItBelongsAndQuitsCleanly)
     const auto shot = e2e::takeScreenshot ("suite", temporary.folder.getChildFile ("suite.png"),
                                            {{"VARNEL_TONE_HZ", juce::String (toneHz).toStdString()}});
     ASSERT_TRUE (shot.ran) << shot.output;
+    SCOPED_TRACE (shot.output.toStdString());
 
     // The window: the editor at its default size inside the window's frame.
     const int border = (shot.window.getWidth() - editorW) / 2;

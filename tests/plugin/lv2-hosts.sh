@@ -10,6 +10,7 @@
 #
 # Usage: lv2-hosts.sh <folder with the LV2 bundle> <tone client> <level probe>
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/common.sh"
 
 lv2_dir="$1" tone_client="$2" probe="$3"
 uri="urn:morvel-media:varnel-scope"
@@ -24,8 +25,7 @@ done
 work="$(mktemp -d)"
 pids=()
 cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    varnel_stop "${pids[@]}"
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -73,10 +73,9 @@ pactl info >/dev/null 2>&1 || fail "pulseaudio did not start: $(cat "$work/pulse
 
 # A JACK server of our own, so that parallel runs do not meet.
 export JACK_NO_AUDIO_RESERVATION=1 JACK_DEFAULT_SERVER="varnel-lv2-$$"
-jackd --no-realtime --name "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
-jack_lsp >/dev/null 2>&1 || fail "jackd did not start: $(cat "$work/jackd.log")"
+varnel_start_jackd "$work/jackd.log" && started=1 || started=0
+pids+=("$varnel_jackd_pid")
+[ "$started" = 1 ] || fail "jackd did not start: $(cat "$work/jackd.log")"
 
 "$tone_client" 1000 "$tone_db" none >"$work/tone.log" 2>&1 &
 pids+=($!)
