@@ -182,4 +182,39 @@ INSTANTIATE_TEST_SUITE_P (Views, LiveRepaintTest,
                                              Case {"MeterShort", makeLive<MeterComponent>, 264, 300, {}, true}),
                           [] (const auto& test)
                           { return std::string (test.param.name); });
+
+TEST (LiveRepaintJoin, AreasAreJoinedWhereThatAddsFewerPixelsThanAnAreaCosts)
+{
+    using R = juce::Rectangle<int>;
+    const struct
+    {
+        const char* name;
+        std::vector<R> areas, joined;
+    } cases[] = {
+        {"side by side", {{0, 0, 48, 100}, {48, 0, 48, 100}}, {{0, 0, 96, 100}}},
+        {"overlapping", {{0, 0, 50, 50}, {25, 25, 50, 50}}, {{0, 0, 75, 75}}},
+        {"small and near", {{0, 0, 10, 10}, {30, 0, 10, 10}}, {{0, 0, 40, 10}}},
+        {"small and far apart", {{0, 0, 10, 10}, {300, 300, 10, 10}}, {{0, 0, 10, 10}, {300, 300, 10, 10}}},
+        {"large strips at different heights", {{0, 0, 48, 40}, {48, 200, 48, 40}}, {{0, 0, 48, 40}, {48, 200, 48, 40}}},
+        {"large strips, a tenth apart", {{0, 0, 48, 200}, {48, 10, 48, 200}}, {{0, 0, 96, 210}}},
+        // The first and the last join into a rectangle that the middle one then joins.
+        {"in a chain", {{0, 0, 100, 30}, {0, 30, 220, 30}, {120, 0, 100, 30}}, {{0, 0, 220, 60}}},
+        {"one", {{5, 5, 1, 1}}, {{5, 5, 1, 1}}},
+        {"none", {}, {}},
+    };
+
+    for (const auto& c : cases)
+    {
+        auto areas = c.areas;
+        LiveRepaint::join (areas);
+        EXPECT_EQ (areas, c.joined) << c.name;
+
+        // Whatever is joined, every pixel asked for is still repainted.
+        juce::RectangleList<int> covered;
+        for (const auto& area : areas)
+            covered.add (area);
+        for (const auto& area : c.areas)
+            EXPECT_TRUE (covered.containsRectangle (area)) << c.name;
+    }
+}
 } // namespace

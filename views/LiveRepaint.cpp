@@ -2,6 +2,8 @@
 
 #include "../style/Theme.h"
 
+#include <algorithm>
+
 LiveRepaint& LiveRepaint::look (const juce::Component& view, const juce::AudioProcessor& processor)
 {
     current.clear();
@@ -35,6 +37,8 @@ void LiveRepaint::repaint (juce::Component& view, const juce::Rectangle<int>* fi
         for (auto* area = first; area != end; ++area)
             if (const auto clipped = area->getIntersection (bounds); !clipped.isEmpty())
                 areas.push_back (clipped);
+
+        join (areas);
     }
 
     for (const auto& area : areas)
@@ -48,4 +52,32 @@ juce::RectangleList<int> LiveRepaint::lastRepainted() const
         list.add (area);
 
     return list;
+}
+
+void LiveRepaint::join (std::vector<juce::Rectangle<int>>& areas)
+{
+    const auto pixels = [] (juce::Rectangle<int> r)
+    { return (long long) r.getWidth() * r.getHeight(); };
+
+    for (bool joined = true; joined;)
+    {
+        joined = false;
+
+        for (size_t i = 0; i < areas.size(); ++i)
+        {
+            for (size_t j = i + 1; j < areas.size(); ++j)
+            {
+                const auto both = areas[i].getUnion (areas[j]);
+                const auto apart = pixels (areas[i]) + pixels (areas[j]);
+
+                if (pixels (both) - apart <= std::max ((long long) areaCost, apart / 10))
+                {
+                    areas[i] = both;
+                    areas.erase (areas.begin() + (long) j);
+                    joined = true;
+                    j = i; // the grown area may now join one it passed
+                }
+            }
+        }
+    }
 }

@@ -40,6 +40,16 @@ public:
     /** What the last frame repainted, in the view's coordinates. */
     juce::RectangleList<int> lastRepainted() const;
 
+    /**
+        Joins areas that are cheaper to repaint as one: every area the window
+        repaints costs besides its pixels (it is cleared, sent to the display
+        and acknowledged on its own), about as much as areaCost pixels. Two
+        areas become the rectangle around both when that adds fewer pixels
+        than areaCost or a tenth of their own, until no two do.
+    */
+    static void join (std::vector<juce::Rectangle<int>>& areas);
+    static constexpr int areaCost = 2048;
+
 private:
     void repaint (juce::Component& view, const juce::Rectangle<int>* first, const juce::Rectangle<int>* end);
 

@@ -274,26 +274,8 @@ void SpectrumComponent::repaintFrame()
             span = span.getUnionWith (shownCurveRows[(size_t) i]);
 
         const int x = plot.getX() + i * curveStripWidth;
-        const auto strip = juce::Rectangle<int>::leftTopRightBottom (x, (int) std::floor (span.getStart()), std::min (x + curveStripWidth, plot.getRight()),
-                                                                     (int) std::ceil (span.getEnd()));
-
-        // Every area the window repaints has a cost of its own besides its pixels: a strip joins the one
-        // before it when together they cover at most a tenth more than apart.
-        if (!curveAreas.empty())
-        {
-            auto& previous = curveAreas.back();
-            const auto joined = previous.getUnion (strip);
-            const auto pixels = [] (juce::Rectangle<int> r)
-            { return (double) r.getWidth() * (double) r.getHeight(); };
-
-            if (pixels (joined) <= 1.1 * (pixels (previous) + pixels (strip)))
-            {
-                previous = joined;
-                continue;
-            }
-        }
-
-        curveAreas.push_back (strip);
+        curveAreas.push_back (juce::Rectangle<int>::leftTopRightBottom (x, (int) std::floor (span.getStart()), std::min (x + curveStripWidth, plot.getRight()),
+                                                                        (int) std::ceil (span.getEnd())));
     }
 
     shownCurveRows = curveRows; // into the storage it had, once it has held as many strips
