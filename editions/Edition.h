@@ -99,6 +99,6 @@ constexpr bool shows (Edition e, View v) noexcept
 /** The settings call-out's tabs, left to right; it opens on the first. */
 std::vector<Tab> tabs (Edition);
 
-/** A tab's label ("SPEC", "SCOPE", "GONIO", "LEVELS", "MAIN"). */
+/** A tab's label, short and in capitals, as the settings call-out shows it. */
 const char* label (Tab) noexcept;
 } // namespace Editions

@@ -14,9 +14,9 @@ class VarnelAudioProcessorEditor;
 */
 namespace SettingsCallout
 {
-/** Opens the tabbed settings of the editor's edition (the Suite: "SPEC",
-    "SCOPE", "GONIO", "LEVELS", "MAIN"; a single-view window: its view's page
-    and "MAIN"), on the first tab, in a call-out pointing at the gear button. */
+/** Opens the tabbed settings of the editor's edition (the Suite: a page for
+    each view and the main page; a single-view window: its view's page and the
+    main page), on the first tab, in a call-out pointing at the gear button. */
 void open (VarnelAudioProcessorEditor&);
 
 /** The factory of one tab's page, bound to the editor. */

@@ -89,7 +89,7 @@ void addSystemAudioRow (SettingsPanel&, bool systemAudioActive, const Actions&);
 
 // Pages -----------------------------------------------------------------------
 
-/** The "SPEC" page: every spectrum and spectrogram row, or those of one of the two views. */
+/** The spectrum page: every spectrum and spectrogram row, or those of one of the two views. */
 std::unique_ptr<SettingsPanel> specPage (juce::AudioProcessorValueTreeState&, const Actions&, Editions::SpectrumPageRows = Editions::SpectrumPageRows::all);
 std::unique_ptr<SettingsPanel> scopePage (juce::AudioProcessorValueTreeState&);
 std::unique_ptr<SettingsPanel> gonioPage (juce::AudioProcessorValueTreeState&);

@@ -81,6 +81,26 @@ struct SoftwareState : juce::LowLevelGraphicsSoftwareRenderer
     }
 };
 
+/** The software renderer's state and clip where g draws with it into an ARGB image through a clip of rectangles. */
+struct ArgbTarget
+{
+    juce::RenderingHelpers::SoftwareRendererSavedState* state = nullptr;
+    const RectangleClip* clip = nullptr;
+
+    explicit operator bool() const noexcept { return clip != nullptr; }
+};
+
+/** g's software state and clip, or an empty ArgbTarget where g draws otherwise. */
+inline ArgbTarget argbTarget (juce::Graphics& g)
+{
+    auto* state = SoftwareState::of (g.getInternalContext());
+    if (state == nullptr || state->image.getFormat() != juce::Image::ARGB)
+        return {};
+
+    const auto* clip = dynamic_cast<const RectangleClip*> (state->clip.get());
+    return clip != nullptr ? ArgbTarget {state, clip} : ArgbTarget {};
+}
+
 /**
     Hands each row of picture that lands inside g's clip to writeRow (target
     pixels, source pixel pointer, source pixel stride, width) when g is
@@ -92,17 +112,16 @@ struct SoftwareState : juce::LowLevelGraphicsSoftwareRenderer
 template <typename WriteRow>
 bool writePlacedRows (juce::Graphics& g, const juce::Image& picture, const juce::AffineTransform& transform, WriteRow&& writeRow)
 {
-    auto* state = SoftwareState::of (g.getInternalContext());
-    if (state == nullptr || state->clip == nullptr || !picture.isValid())
+    const auto [state, clip] = argbTarget (g);
+    if (clip == nullptr || !picture.isValid())
         return false;
 
     const auto t = state->transform.getTransformWith (transform);
     const auto whole = [] (float v)
     { return std::abs (v - std::round (v)) < 0.002f; };
-    const auto* clip = dynamic_cast<const RectangleClip*> (state->clip.get());
     const juce::Image::BitmapData source (picture, juce::Image::BitmapData::readOnly);
 
-    if (clip == nullptr || state->image.getFormat() != juce::Image::ARGB || state->fillType.colour.getAlpha() != 255 || std::abs (t.mat00 - 1.0f) >= 0.002f || std::abs (t.mat11 - 1.0f) >= 0.002f || std::abs (t.mat01) >= 0.002f || std::abs (t.mat10) >= 0.002f || !whole (t.mat02) || !whole (t.mat12) || (source.pixelStride != 3 && source.pixelStride != 4))
+    if (state->fillType.colour.getAlpha() != 255 || std::abs (t.mat00 - 1.0f) >= 0.002f || std::abs (t.mat11 - 1.0f) >= 0.002f || std::abs (t.mat01) >= 0.002f || std::abs (t.mat10) >= 0.002f || !whole (t.mat02) || !whole (t.mat12) || (source.pixelStride != 3 && source.pixelStride != 4))
         return false;
 
     const juce::Rectangle<int> placed ((int) std::round (t.mat02), (int) std::round (t.mat12), picture.getWidth(), picture.getHeight());

@@ -525,9 +525,8 @@ void GoniometerComponent::drawCorrelationTrack (juce::Graphics& g, const Layout&
 
 void GoniometerComponent::fillBar (juce::Graphics& g, const juce::ColourGradient& gradient)
 {
-    auto* state = FastPaint::SoftwareState::of (g.getInternalContext());
-    const auto* clip = state != nullptr ? dynamic_cast<const FastPaint::RectangleClip*> (state->clip.get()) : nullptr;
-    const auto toDevice = state != nullptr ? state->transform.getTransformWith ({}) : juce::AffineTransform();
+    const auto [state, clip] = FastPaint::argbTarget (g);
+    const auto toDevice = clip != nullptr ? state->transform.getTransformWith ({}) : juce::AffineTransform();
 
     // The renderer's gradient fill of a shape, step by step, where the gradient runs along the device's rows.
     auto onDevice = gradient;
@@ -536,7 +535,7 @@ void GoniometerComponent::fillBar (juce::Graphics& g, const juce::ColourGradient
     onDevice.point2.applyTransform (shift);
     const auto p1 = onDevice.point1, p2 = onDevice.point2;
 
-    if (clip == nullptr || state->image.getFormat() != juce::Image::ARGB || !shift.isOnlyTranslation() || gradient.isRadial || gradient.getNumColours() != 2 || std::abs (p1.y - p2.y) >= 0.001f || std::abs (p1.x - p2.x) < 1.0f)
+    if (clip == nullptr || !shift.isOnlyTranslation() || gradient.isRadial || gradient.getNumColours() != 2 || std::abs (p1.y - p2.y) >= 0.001f || std::abs (p1.x - p2.x) < 1.0f)
     {
         g.setGradientFill (gradient);
         g.fillPath (barShape);

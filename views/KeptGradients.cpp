@@ -4,10 +4,8 @@
 
 void KeptGradients::fill (juce::Graphics& g, const juce::ColourGradient& gradient, const juce::Path& path)
 {
-    auto* state = FastPaint::SoftwareState::of (g.getInternalContext());
-    const auto* clip = state != nullptr ? dynamic_cast<const FastPaint::RectangleClip*> (state->clip.get()) : nullptr;
-
-    if (clip == nullptr || state->image.getFormat() != juce::Image::ARGB || gradient.isRadial)
+    const auto [state, clip] = FastPaint::argbTarget (g);
+    if (clip == nullptr || gradient.isRadial)
     {
         g.setGradientFill (gradient);
         g.fillPath (path);

@@ -731,11 +731,10 @@ void SpectrumComponent::updateColumnTables (const SpectrumGeometry& g)
 void SpectrumComponent::updateBinColumns (const SpectrumGeometry& g)
 {
     const BinColumns::Key key {g.areaW, g.minHz, g.maxHz, (double) fftSize, binTableRate};
-    if (key == binColumns.key && binColumns.bins == numBins)
+    if (key == binColumns.key)
         return;
 
     binColumns.key = key;
-    binColumns.bins = numBins;
     binColumns.runs.clear();
 
     const int cols = std::max (1, (int) g.areaW);

@@ -200,7 +200,6 @@ private:
     {
         using Key = std::array<double, 5>;
         Key key {};
-        int bins = 0;
 
         // The bins first ... end - 1 fall into the column, left to right.
         struct Run

@@ -10,10 +10,8 @@ void TextStamp::draw (juce::Graphics& g, const juce::String& newText, const juce
                       juce::Justification newJustification)
 {
     const auto deviceScale = LayerCache::wholePixelScale (g);
-    auto* state = FastPaint::SoftwareState::of (g.getInternalContext());
-    const auto* clip = deviceScale && state != nullptr ? dynamic_cast<const FastPaint::RectangleClip*> (state->clip.get()) : nullptr;
-
-    if (clip == nullptr || state->image.getFormat() != juce::Image::ARGB)
+    const auto [state, clip] = FastPaint::argbTarget (g);
+    if (!deviceScale || clip == nullptr)
     {
         g.setColour (colour);
         g.setFont (newFont);

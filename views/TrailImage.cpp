@@ -100,11 +100,10 @@ void TrailImage::drawAt (juce::Graphics& g, int x, int y) const
     if (ink.isEmpty())
         return;
 
-    auto* state = FastPaint::SoftwareState::of (g.getInternalContext());
-    const auto* clip = state != nullptr ? dynamic_cast<const FastPaint::RectangleClip*> (state->clip.get()) : nullptr;
-    const auto t = state != nullptr ? state->transform.getTransformWith (juce::AffineTransform::translation ((float) x, (float) y)) : juce::AffineTransform();
+    const auto [state, clip] = FastPaint::argbTarget (g);
+    const auto t = clip != nullptr ? state->transform.getTransformWith (juce::AffineTransform::translation ((float) x, (float) y)) : juce::AffineTransform();
 
-    if (clip == nullptr || state->image.getFormat() != juce::Image::ARGB || state->fillType.colour.getAlpha() != 255 || t.mat00 != 1.0f || t.mat11 != 1.0f || t.mat01 != 0.0f || t.mat10 != 0.0f || t.mat02 != std::round (t.mat02) || t.mat12 != std::round (t.mat12))
+    if (clip == nullptr || state->fillType.colour.getAlpha() != 255 || t.mat00 != 1.0f || t.mat11 != 1.0f || t.mat01 != 0.0f || t.mat10 != 0.0f || t.mat02 != std::round (t.mat02) || t.mat12 != std::round (t.mat12))
     {
         g.drawImage (image, x + ink.getX(), y + ink.getY(), ink.getWidth(), ink.getHeight(), ink.getX(), ink.getY(), ink.getWidth(), ink.getHeight());
         return;

@@ -39,8 +39,7 @@ public:
 
         for (int n = area.getHeight(); n > 0; --n, ++span)
         {
-            span->start = std::min (span->start, start);
-            span->end = std::max (span->end, end);
+            span->cover (start, end);
         }
     }
 
@@ -49,6 +48,13 @@ private:
     struct Span
     {
         int start, end;
+
+        /** Grows the span to reach the columns from ... to - 1 too. */
+        void cover (int from, int to) noexcept
+        {
+            start = std::min (start, from);
+            end = std::max (end, to);
+        }
     };
 
 public:
@@ -72,9 +78,7 @@ public:
                 return;
             }
 
-            auto& top = tops[area.getY()];
-            top.start = std::min (top.start, area.getX());
-            top.end = std::max (top.end, area.getRight());
+            tops[area.getY()].cover (area.getX(), area.getRight());
         }
 
     private:
