@@ -114,6 +114,5 @@ if(APPLE)
         OUTPUT_NAME "${VARNEL_SCOPE_NAME}"
         BUNDLE TRUE
         BUNDLE_EXTENSION component
-        MACOSX_BUNDLE_INFO_PLIST ${CMAKE_BINARY_DIR}/VarnelScopeAU.plist
-        OSX_ARCHITECTURES x86_64)
+        MACOSX_BUNDLE_INFO_PLIST ${CMAKE_BINARY_DIR}/VarnelScopeAU.plist)
 endif()

@@ -12,8 +12,8 @@
     started delivers the mixed output as de-interleaved stereo float blocks on
     one real-time thread of its own, at one rate fixed for that start.
 
-    create() builds the platform's backend; tests put a double in its place
-    with setFactory().
+    create() builds the platform's backend, or none where the build has no
+    capture; tests put a double in its place with setFactory().
 */
 class SystemAudioCaptureBackend
 {
@@ -36,7 +36,8 @@ public:
         returns. Safe in any state. */
     virtual void stop() = 0;
 
-    /** The backend of this platform, or the one the installed factory builds. */
+    /** The backend of this platform, or the one the installed factory builds;
+        null where there is none, which means that capture is unsupported. */
     static std::unique_ptr<SystemAudioCaptureBackend> create();
 
     /** Replaces the factory that create() uses; an empty one restores the
@@ -49,6 +50,7 @@ public:
     static int deinterleaveStereo (const float* interleaved, size_t samples, float* left, float* right, int maxFrames) noexcept;
 
 protected:
-    /** The platform's backend; each platform's source unit defines it. */
+    /** The platform's backend, or null; the one backend source unit that
+        the build compiles defines it. */
     static std::unique_ptr<SystemAudioCaptureBackend> createPlatformBackend();
 };
