@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace
 {
 constexpr int block = ReferenceCurveEngine::blockSize;
@@ -674,20 +676,38 @@ TEST (ReferenceCurve, HostileFilesChangeNothing)
         {"text.aiff", juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8())},
     };
 
-    for (const auto& [name, bytes] : files)
+    const auto expectRefused = [] (const juce::File& file)
     {
-        const auto file = temp.file (name);
-        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
-
         ReferenceCurveEngine ref;
         ref.applyFactory (1, "Pink");
         const auto before = ref.curve;
 
-        EXPECT_FALSE (ref.loadFile (file)) << name;
-        EXPECT_EQ (ref.curve, before) << name;
-        EXPECT_EQ (ref.name, "Pink") << name;
-        EXPECT_EQ (ref.refLoudness, -1000.0f) << name;
+        EXPECT_FALSE (ref.loadFile (file)) << file.getFileName();
+        EXPECT_EQ (ref.curve, before) << file.getFileName();
+        EXPECT_EQ (ref.name, "Pink") << file.getFileName();
+        EXPECT_EQ (ref.refLoudness, -1000.0f) << file.getFileName();
+    };
+
+    for (const auto& [name, bytes] : files)
+    {
+        const auto file = temp.file (name);
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        expectRefused (file);
     }
+
+    // Files that are not regular files are refused without being opened:
+    // opening a FIFO with no writer would wait for one for ever.
+    const auto fifo = temp.file ("pipe.wav");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    expectRefused (fifo);
+
+    const auto device = temp.file ("zero.wav");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (device, false));
+    expectRefused (device);
+
+    const auto folder = temp.file ("folder.flac");
+    ASSERT_TRUE (folder.createDirectory());
+    expectRefused (folder);
 
     ReferenceCurveEngine ref;
     EXPECT_FALSE (ref.loadFile (temp.file ("missing.wav")));

@@ -9,6 +9,18 @@
 #include <cmath>
 #include <memory>
 
+#include <sys/stat.h>
+
+namespace
+{
+/** True for a regular file (or a link to one): opening anything else, such as a FIFO, can block. */
+bool isRegularFile (const juce::File& file)
+{
+    struct stat info;
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+}
+} // namespace
+
 ReferenceCurveEngine::ReferenceCurveEngine()
 {
     setEmpty();
@@ -99,6 +111,9 @@ bool ReferenceCurveEngine::isSupportedFileName (const juce::String& fileName)
 
 bool ReferenceCurveEngine::loadFile (const juce::File& file)
 {
+    if (!isRegularFile (file))
+        return false;
+
     // As the format manager picks a reader, but on a stream that tells when
     // the reader runs out of file.
     for (auto* format : formats)

@@ -61,7 +61,8 @@ public:
     static bool isSupportedFileName (const juce::String& fileName);
 
     /** Analyses an audio file into the reference, named after the file.
-        Returns false, and changes nothing, when no format opens the file or
+        Returns false, and changes nothing, when the file is not a regular
+        file (a FIFO or a device is not even opened), no format opens it or
         the file is unusable (see analyse()). The analysis ends where the
         file's audio does, whatever length its header claims. */
     bool loadFile (const juce::File& file);
