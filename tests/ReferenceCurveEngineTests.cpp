@@ -1,6 +1,10 @@
+#include "engine/PluginProcessor.h"
 #include "support/Signals.h"
+#include "support/TemporaryHome.h"
 #include "views/ReferenceCurveEngine.h"
+#include "views/ReferenceFileLoader.h"
 #include "views/SpectralFrame.h"
+#include "views/SpectrumComponent.h"
 
 #include <ebur128.h>
 #include <gtest/gtest.h>
@@ -11,7 +15,10 @@
 #include <memory>
 #include <random>
 #include <string_view>
+#include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -587,6 +594,22 @@ TEST (ReferenceCurve, AFailedReadKeepsTheBlocksBeforeIt)
     EXPECT_TRUE (untouched.loaded);
 }
 
+TEST (ReferenceCurve, AnAnalysisToldToStopChangesNothing)
+{
+    MadeUpReader reader (48000.0, 2, 40 * block);
+    ReferenceCurveEngine ref;
+    ref.applyFactory (1, "Pink");
+    const auto before = ref.curve;
+
+    int asked = 0;
+    EXPECT_FALSE (ref.analyse (reader, "stopped", nullptr, [&asked]
+                               { return ++asked > 3; }));
+    EXPECT_EQ (reader.reads, 3) << "asked before each block";
+    EXPECT_EQ (ref.curve, before);
+    EXPECT_EQ (ref.name, "Pink");
+    EXPECT_EQ (ref.refLoudness, -1000.0f);
+}
+
 TEST (ReferenceCurve, ImplausibleRatesAndChannelCountsAreRefused)
 {
     struct Case
@@ -674,20 +697,38 @@ TEST (ReferenceCurve, HostileFilesChangeNothing)
         {"text.aiff", juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8())},
     };
 
-    for (const auto& [name, bytes] : files)
+    const auto expectRefused = [] (const juce::File& file)
     {
-        const auto file = temp.file (name);
-        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
-
         ReferenceCurveEngine ref;
         ref.applyFactory (1, "Pink");
         const auto before = ref.curve;
 
-        EXPECT_FALSE (ref.loadFile (file)) << name;
-        EXPECT_EQ (ref.curve, before) << name;
-        EXPECT_EQ (ref.name, "Pink") << name;
-        EXPECT_EQ (ref.refLoudness, -1000.0f) << name;
+        EXPECT_FALSE (ref.loadFile (file)) << file.getFileName();
+        EXPECT_EQ (ref.curve, before) << file.getFileName();
+        EXPECT_EQ (ref.name, "Pink") << file.getFileName();
+        EXPECT_EQ (ref.refLoudness, -1000.0f) << file.getFileName();
+    };
+
+    for (const auto& [name, bytes] : files)
+    {
+        const auto file = temp.file (name);
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        expectRefused (file);
     }
+
+    // Files that are not regular files are refused without being opened:
+    // opening a FIFO with no writer would wait for one for ever.
+    const auto fifo = temp.file ("pipe.wav");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    expectRefused (fifo);
+
+    const auto device = temp.file ("zero.wav");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (device, false));
+    expectRefused (device);
+
+    const auto folder = temp.file ("folder.flac");
+    ASSERT_TRUE (folder.createDirectory());
+    expectRefused (folder);
 
     ReferenceCurveEngine ref;
     EXPECT_FALSE (ref.loadFile (temp.file ("missing.wav")));
@@ -712,5 +753,159 @@ TEST (ReferenceCurve, NonFiniteSamplesCountAsSilence)
         ASSERT_TRUE (std::isfinite (v) && v >= -120.0f);
 
     EXPECT_TRUE (showsTone (ref, 290, -6.02f));
+}
+//==============================================================================
+/** A WAV file of 6000 blocks of stereo silence, most of it a hole in the file: long to analyse, quick to write. */
+void writeLongWav (const juce::File& file)
+{
+    constexpr auto dataSize = (uint32_t) ReferenceCurveEngine::maxBlocks * block * 4;
+    const auto header = wavBytes (2, 48000, 16, dataSize, 0);
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk());
+    ASSERT_TRUE (out.write (header.getData(), header.getSize()));
+    ASSERT_TRUE (out.setPosition ((juce::int64) header.getSize() + dataSize - 1));
+    ASSERT_TRUE (out.writeByte (0));
+}
+
+/** A spectrum view of its own processor to drop files on, with a message loop to run. */
+struct DropTarget
+{
+    DropTarget() { writeLongWav (longFile); }
+
+    void drop (const juce::File& file) { view->filesDropped ({file.getFullPathName()}, 0, 0); }
+
+    /** Drops the long file and lets its analysis get under way. */
+    void startALongAnalysis()
+    {
+        drop (longFile);
+        runMessages (20);
+    }
+
+    /** Runs the message loop for the given time. */
+    static void runMessages (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
+
+    /** Runs the message loop until the dropped file's analysis has ended. */
+    void waitForTheDrop()
+    {
+        for (int i = 0; i < 3000 && view->referenceLoader.isLoading(); ++i)
+            runMessages (10);
+
+        ASSERT_FALSE (view->referenceLoader.isLoading());
+    }
+
+    float factoryChoice() const { return processor.apvts.getRawParameterValue ("specRefFactory")->load(); }
+
+    void chooseFactory (int shape)
+    {
+        auto* choice = processor.apvts.getParameter ("specRefFactory");
+        choice->setValueNotifyingHost (choice->convertTo0to1 ((float) shape));
+        view->refresh();
+    }
+
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    TemporaryHome home;
+    VarnelAudioProcessor processor;
+    std::unique_ptr<SpectrumComponent> view = std::make_unique<SpectrumComponent> (processor);
+    TempFolder temp;
+    const juce::File longFile = temp.file ("Long mix.wav");
+};
+
+/** A file holding a 1 kHz tone of two blocks. */
+juce::File toneFile (const TempFolder& temp, const char* name)
+{
+    const auto file = temp.file (name);
+    writeWav (file, 48000.0, {toneThenSilence (2 * block, 0)});
+    return file;
+}
+
+TEST (ReferenceCurve, TheWindowGoesOnWhileADroppedFileIsAnalysed)
+{
+    DropTarget target;
+    target.chooseFactory (2);
+
+    target.drop (target.longFile);
+    EXPECT_TRUE (target.view->referenceLoader.isLoading());
+    EXPECT_EQ (target.view->reference.name, "Natural") << "the reference changes only once the file is analysed";
+
+    const auto posted = juce::Time::getMillisecondCounterHiRes();
+    double ran = 0.0;
+    juce::MessageManager::callAsync ([&ran]
+                                     { ran = juce::Time::getMillisecondCounterHiRes(); });
+    while (ran == 0.0 && juce::Time::getMillisecondCounterHiRes() - posted < 10000.0)
+        DropTarget::runMessages (1);
+
+    EXPECT_LT (ran - posted, 50.0);
+    EXPECT_TRUE (target.view->referenceLoader.isLoading()) << "the analysis is still under way";
+
+    target.waitForTheDrop();
+    EXPECT_EQ (target.view->reference.name, "Long mix");
+    EXPECT_TRUE (target.view->reference.loaded);
+    EXPECT_EQ (target.factoryChoice(), 0.0f) << "the factory choice is set to Off";
+}
+
+TEST (ReferenceCurve, TheNewestDropWins)
+{
+    DropTarget target;
+    const auto tone = toneFile (target.temp, "tone.wav");
+    ReferenceCurveEngine expected;
+    ASSERT_TRUE (expected.loadFile (tone));
+
+    // A newer drop during the analysis of an older one.
+    target.startALongAnalysis();
+    target.drop (tone);
+    target.waitForTheDrop();
+    EXPECT_EQ (target.view->reference.name, "tone");
+    EXPECT_EQ (target.view->reference.curve, expected.curve);
+    EXPECT_EQ (target.view->reference.refLoudness, expected.refLoudness);
+    EXPECT_EQ (target.factoryChoice(), 0.0f);
+
+    // A newer drop after the older file's analysis has ended, but before its
+    // result reached the message thread: only the newer one is handed on.
+    ReferenceFileLoader loader;
+    juce::StringArray handedOn;
+    loader.onLoaded = [&handedOn] (const ReferenceCurveEngine& ref)
+    { handedOn.add (ref.name); };
+    loader.load (toneFile (target.temp, "older.wav"));
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    loader.load (tone);
+    while (loader.isLoading())
+        DropTarget::runMessages (10);
+    DropTarget::runMessages (50);
+    EXPECT_EQ (handedOn.joinIntoString (", "), "tone");
+}
+
+TEST (ReferenceCurve, AReferenceChosenDuringTheAnalysisWins)
+{
+    DropTarget target;
+
+    target.startALongAnalysis();
+    target.chooseFactory (1);
+    EXPECT_FALSE (target.view->referenceLoader.isLoading());
+    DropTarget::runMessages (100);
+    EXPECT_EQ (target.view->reference.name, "Pink");
+    EXPECT_EQ (target.factoryChoice(), 1.0f);
+
+    target.startALongAnalysis();
+    target.view->clearReference();
+    EXPECT_FALSE (target.view->referenceLoader.isLoading());
+    DropTarget::runMessages (100);
+    EXPECT_FALSE (target.view->reference.loaded);
+}
+
+TEST (ReferenceCurve, DestroyingTheViewDuringTheAnalysisIsClean)
+{
+    DropTarget target;
+
+    // During the analysis.
+    target.startALongAnalysis();
+    target.view.reset();
+    DropTarget::runMessages (100);
+
+    // After the analysis, with its result on the way to the message thread.
+    target.view = std::make_unique<SpectrumComponent> (target.processor);
+    target.drop (toneFile (target.temp, "tone.wav"));
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    target.view.reset();
+    DropTarget::runMessages (100);
 }
 } // namespace

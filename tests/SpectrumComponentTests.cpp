@@ -88,6 +88,15 @@ protected:
         return SpectrumGeometry::make ((float) spectrum->getWidth(), (float) spectrum->getHeight(), spectrum->minHz, spectrum->maxHz, spectrum->dbFloor);
     }
 
+    /** Runs the message loop until the dropped file's analysis has ended. */
+    void waitForTheDrop()
+    {
+        for (int i = 0; i < 1000 && spectrum->referenceLoader.isLoading(); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+        ASSERT_FALSE (spectrum->referenceLoader.isLoading());
+    }
+
     void click (juce::Point<float> at)
     {
         const auto now = juce::Time::getCurrentTime();
@@ -561,16 +570,19 @@ TEST_F (Spectrum, DroppedFilesBecomeTheReference)
 
     // Only the first name counts: a text file first changes nothing.
     spectrum->filesDropped ({textFile.getFullPathName(), wavFile.getFullPathName()}, 0, 0);
+    waitForTheDrop();
     EXPECT_EQ (spectrum->reference.name, "Natural");
     EXPECT_EQ (get ("specRefFactory"), 2.0f);
 
     spectrum->filesDropped ({wavFile.getFullPathName(), textFile.getFullPathName()}, 0, 0);
+    waitForTheDrop();
     EXPECT_EQ (spectrum->reference.name, "Mixdown");
     EXPECT_EQ (get ("specRefFactory"), 0.0f);
     spectrum->refresh();
     EXPECT_TRUE (spectrum->reference.loaded);
 
     spectrum->filesDropped ({}, 0, 0);
+    EXPECT_FALSE (spectrum->referenceLoader.isLoading());
     EXPECT_EQ (spectrum->reference.name, "Mixdown");
 }
 

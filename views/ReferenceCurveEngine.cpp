@@ -9,6 +9,18 @@
 #include <cmath>
 #include <memory>
 
+#include <sys/stat.h>
+
+namespace
+{
+/** True for a regular file (or a link to one): opening anything else, such as a FIFO, can block. */
+bool isRegularFile (const juce::File& file)
+{
+    struct stat info;
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+}
+} // namespace
+
 ReferenceCurveEngine::ReferenceCurveEngine()
 {
     setEmpty();
@@ -70,6 +82,14 @@ void ReferenceCurveEngine::clear()
     setEmpty();
 }
 
+void ReferenceCurveEngine::copyFrom (const ReferenceCurveEngine& other)
+{
+    curve = other.curve;
+    loaded = other.loaded;
+    refLoudness = other.refLoudness;
+    name = other.name;
+}
+
 void ReferenceCurveEngine::setEmpty()
 {
     curve.assign ((size_t) numPoints, emptyDb);
@@ -97,8 +117,11 @@ bool ReferenceCurveEngine::isSupportedFileName (const juce::String& fileName)
     return false;
 }
 
-bool ReferenceCurveEngine::loadFile (const juce::File& file)
+bool ReferenceCurveEngine::loadFile (const juce::File& file, const std::function<bool()>& shouldStop)
 {
+    if (!isRegularFile (file))
+        return false;
+
     // As the format manager picks a reader, but on a stream that tells when
     // the reader runs out of file.
     for (auto* format : formats)
@@ -112,13 +135,14 @@ bool ReferenceCurveEngine::loadFile (const juce::File& file)
 
         auto* source = stream.get();
         if (std::unique_ptr<juce::AudioFormatReader> reader {format->createReaderFor (stream.release(), true)})
-            return analyse (*reader, file.getFileNameWithoutExtension(), source);
+            return analyse (*reader, file.getFileNameWithoutExtension(), source, shouldStop);
     }
 
     return false;
 }
 
-bool ReferenceCurveEngine::analyse (juce::AudioFormatReader& reader, const juce::String& referenceName, WatchedFileStream* source)
+bool ReferenceCurveEngine::analyse (juce::AudioFormatReader& reader, const juce::String& referenceName, WatchedFileStream* source,
+                                    const std::function<bool()>& shouldStop)
 {
     const double sampleRate = reader.sampleRate;
     const int channels = (int) reader.numChannels;
@@ -144,6 +168,9 @@ bool ReferenceCurveEngine::analyse (juce::AudioFormatReader& reader, const juce:
 
     for (juce::int64 start = 0; blocks < maxBlocks && start + blockSize <= length; start += blockSize)
     {
+        if (shouldStop && shouldStop())
+            return false;
+
         if (!reader.read (&buffer, 0, blockSize, start, true, true) || isPadding (buffer, source))
             break;
 

@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <functional>
 #include <vector>
 
 class WatchedFileStream;
@@ -16,7 +17,9 @@ class WatchedFileStream;
     spectrum (8192-point Hann FFTs of the channel average over consecutive
     blocks from the start, at most 6000 blocks) and its integrated loudness.
 
-    Message thread only.
+    One thread at a time: the view's reference lives on the message thread,
+    and a file is analysed by a reference of its own on a background thread
+    (see ReferenceFileLoader), which the view then copies.
 */
 class ReferenceCurveEngine
 {
@@ -60,11 +63,16 @@ public:
     /** True when the name ends, in any case, with an extension the drop accepts. */
     static bool isSupportedFileName (const juce::String& fileName);
 
+    /** Takes the curve, loudness and name of another reference. */
+    void copyFrom (const ReferenceCurveEngine& other);
+
     /** Analyses an audio file into the reference, named after the file.
-        Returns false, and changes nothing, when no format opens the file or
-        the file is unusable (see analyse()). The analysis ends where the
-        file's audio does, whatever length its header claims. */
-    bool loadFile (const juce::File& file);
+        Returns false, and changes nothing, when the file is not a regular
+        file (a FIFO or a device is not even opened), no format opens it, the
+        file is unusable or the analysis is stopped (see analyse()). The
+        analysis ends where the file's audio does, whatever length its header
+        claims. */
+    bool loadFile (const juce::File& file, const std::function<bool()>& shouldStop = {});
 
     /**
         Analyses the audio of a reader into the reference.
@@ -80,8 +88,12 @@ public:
         silence throughout from a decoder that holds the rest of the file
         (so exact silence at the end of a compressed file, decoded from its
         last read, does not count either).
+
+        shouldStop, when given, is asked before each block: once it answers
+        true the analysis ends, returns false and changes nothing.
     */
-    bool analyse (juce::AudioFormatReader& reader, const juce::String& referenceName, WatchedFileStream* source = nullptr);
+    bool analyse (juce::AudioFormatReader& reader, const juce::String& referenceName, WatchedFileStream* source = nullptr,
+                  const std::function<bool()>& shouldStop = {});
 
     /**
         The offset that fits the curve to a live spectrum: the mean of

@@ -153,6 +153,12 @@ SpectrumComponent::SpectrumComponent (VarnelAudioProcessor& p) :
     sgMono.assign (SpectrogramEngine::historySize, 0.0f);
 
     setMouseCursor (juce::MouseCursor::CrosshairCursor);
+
+    referenceLoader.onLoaded = [this] (const ReferenceCurveEngine& analysed)
+    {
+        reference.copyFrom (analysed);
+        referenceReplaced();
+    };
 }
 
 SpectrumComponent::~SpectrumComponent() = default;
@@ -455,6 +461,7 @@ void SpectrumComponent::updateReference()
         else
             reference.clear();
 
+        referenceLoader.cancel();
         refOffsetValid = false;
     }
 
@@ -496,6 +503,8 @@ void SpectrumComponent::updateReference()
 
 void SpectrumComponent::referenceReplaced()
 {
+    // A file still being analysed was dropped before this reference came, and gives way to it.
+    referenceLoader.cancel();
     params.factoryParameter->setValueNotifyingHost (0.0f);
     factoryIndex = 0;
     refOffsetValid = false;
@@ -540,8 +549,7 @@ void SpectrumComponent::filesDropped (const juce::StringArray& files, int, int)
     if (files.isEmpty() || !juce::File::isAbsolutePath (files[0]))
         return;
 
-    if (reference.loadFile (juce::File (files[0])))
-        referenceReplaced();
+    referenceLoader.load (juce::File (files[0]));
 }
 
 //==============================================================================

@@ -9,6 +9,7 @@
 #include "LiveRepaint.h"
 #include "RealFft.h"
 #include "ReferenceCurveEngine.h"
+#include "ReferenceFileLoader.h"
 #include "SpectrogramEngine.h"
 #include "SpectrumGeometry.h"
 #include "TextStamp.h"
@@ -29,7 +30,8 @@ class VarnelAudioProcessor;
     the spectrum, 2 always the spectrogram) and pianoDisabled, and calls
     refresh() once per display frame on the message thread. refresh() reads
     the processor's parameters and analysis ring, updates the view's data and
-    repaints. Audio files dropped on the view become the reference curve.
+    repaints. Audio files dropped on the view become the reference curve once
+    they are analysed, which happens in the background.
 */
 class SpectrumComponent : public juce::Component,
                           public juce::FileDragAndDropTarget
@@ -102,6 +104,7 @@ public:
     float dbFloor = -90.0f;
 
     ReferenceCurveEngine reference;
+    ReferenceFileLoader referenceLoader; // analyses dropped files into reference
     int factoryIndex = 0;
     bool refDiff = false;
     bool refMatch = true;
