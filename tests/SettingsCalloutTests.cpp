@@ -9,6 +9,7 @@
 #include "support/EditorDefaults.h"
 #include "support/FakeCaptureBackend.h"
 #include "support/MakeProcessor.h"
+#include "support/ReferencePictures.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -360,6 +361,29 @@ TEST_F (SettingsCalloutTest, ReferenceAndLoudnessActionsActOnTheEditorsViewsAndM
     runMessages();
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "the preset popup is open";
     runMessages();
+}
+
+TEST_F (SettingsCalloutTest, ClosingOneEditorLeavesAnotherEditorsCalloutAsItWas)
+{
+    // Two plug-in editors in one host: the second one opened last.
+    open (juce::AudioProcessor::wrapperType_VST3);
+    openSettings();
+    auto secondProcessor = makeProcessor (juce::AudioProcessor::wrapperType_VST3, Edition::Scope);
+    auto second = std::make_unique<VarnelAudioProcessorEditor> (*secondProcessor);
+
+    auto* box = editor->settingsCallout.getComponent();
+    ASSERT_NE (box, nullptr);
+    const auto picture = [box]
+    { return box->createComponentSnapshot (box->getLocalBounds(), true, 1.0f); };
+    const auto before = picture();
+
+    second.reset();
+    runMessages();
+    EXPECT_TRUE (referencepictures::alike (picture(), before, "call-out after the other editor closed", 0, 0.0));
+
+    // With the last editor closed, the desktop keeps no look of ours.
+    editor.reset();
+    EXPECT_EQ (dynamic_cast<VarnelLookAndFeel*> (&juce::Desktop::getInstance().getDefaultLookAndFeel()), nullptr);
 }
 
 TEST_F (SettingsCalloutTest, ActionsDoNothingOnceTheEditorIsGone)
