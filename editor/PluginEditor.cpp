@@ -732,6 +732,11 @@ void VarnelAudioProcessorEditor::advanceFade()
         label->setColour (juce::Label::textColourId, Theme::textDim);
 
     sendLookAndFeelChange();
+
+    // The call-outs sit on the desktop, outside this window: their open pages follow too.
+    for (auto* box : {settingsCallout.getComponent(), colourCallout.getComponent()})
+        if (box != nullptr)
+            box->sendLookAndFeelChange();
 }
 
 void VarnelAudioProcessorEditor::easeChannelControl()

@@ -386,6 +386,39 @@ TEST_F (SettingsCalloutTest, ClosingOneEditorLeavesAnotherEditorsCalloutAsItWas)
     EXPECT_EQ (dynamic_cast<VarnelLookAndFeel*> (&juce::Desktop::getInstance().getDefaultLookAndFeel()), nullptr);
 }
 
+TEST_F (SettingsCalloutTest, TheOpenPageTakesANewThemeAsAPageBuiltUnderIt)
+{
+    auto& e = open();
+    double now = 1000.0;
+    e.clock = [&now]
+    { return now; };
+    const auto frames = [&e, &now] (int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            now += 16.0;
+            e.tick();
+        }
+    };
+
+    frames (12); // past the first fade
+    auto& tabs = openSettings();
+    tabs.showTab (4);
+    auto* box = e.settingsCallout.getComponent();
+    const auto picture = [box]
+    { return box->createComponentSnapshot (box->getLocalBounds(), true, 1.0f); };
+    const auto before = picture();
+
+    // Neon, chosen on the open page.
+    control<juce::ComboBox> (tabs, "Theme").setSelectedId (2, juce::sendNotificationSync);
+    frames (12);
+    const auto followed = picture();
+    EXPECT_FALSE (referencepictures::alike (followed, before, "the page under the old theme"));
+
+    tabs.showTab (4);
+    EXPECT_TRUE (referencepictures::alike (followed, picture(), "the page built anew under the new theme"));
+}
+
 TEST_F (SettingsCalloutTest, ActionsDoNothingOnceTheEditorIsGone)
 {
     open (juce::AudioProcessor::wrapperType_Standalone);
