@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
+#include <vector>
 
 namespace
 {
@@ -41,6 +42,14 @@ void closeNow (juce::Component::SafePointer<juce::CallOutBox>& box)
 
     box->exitModalState (0);
     ModalCleanUp::runNow();
+}
+
+/** The look-and-feels of the open editors, oldest first. The newest is the
+    desktop's default, which dresses the call-outs of every editor. */
+std::vector<juce::LookAndFeel*>& openEditorLooks()
+{
+    static std::vector<juce::LookAndFeel*> looks;
+    return looks;
 }
 
 /** The colours and look shown at this moment. */
@@ -98,6 +107,7 @@ VarnelAudioProcessorEditor::VarnelAudioProcessorEditor (VarnelAudioProcessor& p)
 
     setOpaque (true);
     setLookAndFeel (&lookAndFeel);
+    openEditorLooks().push_back (&lookAndFeel);
     juce::Desktop::getInstance().setDefaultLookAndFeel (&lookAndFeel);
 
     buildLogo();
@@ -237,8 +247,12 @@ VarnelAudioProcessorEditor::~VarnelAudioProcessorEditor()
     if (colourPicker != nullptr)
         colourPicker->removeChangeListener (this);
 
+    // While the default is still ours, it passes to the newest editor left
+    // open, whose call-outs would otherwise lose their look.
+    auto& looks = openEditorLooks();
+    looks.erase (std::remove (looks.begin(), looks.end(), &lookAndFeel), looks.end());
     if (&juce::Desktop::getInstance().getDefaultLookAndFeel() == &lookAndFeel)
-        juce::Desktop::getInstance().setDefaultLookAndFeel (nullptr);
+        juce::Desktop::getInstance().setDefaultLookAndFeel (looks.empty() ? nullptr : looks.back());
 
     setLookAndFeel (nullptr);
 }
@@ -718,6 +732,11 @@ void VarnelAudioProcessorEditor::advanceFade()
         label->setColour (juce::Label::textColourId, Theme::textDim);
 
     sendLookAndFeelChange();
+
+    // The call-outs sit on the desktop, outside this window: their open pages follow too.
+    for (auto* box : {settingsCallout.getComponent(), colourCallout.getComponent()})
+        if (box != nullptr)
+            box->sendLookAndFeelChange();
 }
 
 void VarnelAudioProcessorEditor::easeChannelControl()

@@ -102,7 +102,8 @@ void addMonitoringRows (SettingsPanel& p, bool systemAudioActive)
         .addSlider ("Input gain", "inputGain");
 
     if (systemAudioActive)
-        p.addNote (captureNote, Theme::textDim);
+        p.addNote (captureNote, []
+                   { return Theme::textDim; });
     else
         p.addSlider ("Output gain", "outputGain")
             .addToggle ("Dim", "dim");

@@ -6,6 +6,19 @@
 
 #include <algorithm>
 
+namespace
+{
+juce::Colour textInk()
+{
+    return Theme::text;
+}
+
+juce::Colour headingInk()
+{
+    return Theme::textDim;
+}
+} // namespace
+
 SettingsPanel::SettingsPanel (juce::AudioProcessorValueTreeState& state) :
     apvts (state)
 {
@@ -13,11 +26,12 @@ SettingsPanel::SettingsPanel (juce::AudioProcessorValueTreeState& state) :
 
 SettingsPanel::~SettingsPanel() = default;
 
-SettingsPanel::Row& SettingsPanel::addLabelRow (const juce::String& text, juce::Colour colour, juce::Font font)
+SettingsPanel::Row& SettingsPanel::addLabelRow (const juce::String& text, Ink colour, juce::Font font)
 {
     auto* row = rows.add (new Row());
     row->label = std::make_unique<juce::Label> (juce::String(), text);
-    row->label->setColour (juce::Label::textColourId, colour);
+    row->ink = colour;
+    row->label->setColour (juce::Label::textColourId, colour());
     row->label->setFont (font);
     addAndMakeVisible (*row->label);
     return *row;
@@ -34,7 +48,7 @@ ControlType& SettingsPanel::setControl (Row& row, std::unique_ptr<ControlType> c
 
 SettingsPanel::Row& SettingsPanel::addRow (const juce::String& label)
 {
-    return addLabelRow (label, Theme::text, Fonts::sans (12.5f));
+    return addLabelRow (label, textInk, Fonts::sans (12.5f));
 }
 
 SettingsPanel& SettingsPanel::addChoice (const juce::String& label, const juce::String& parameterId, const juce::StringArray& choices)
@@ -74,13 +88,13 @@ SettingsPanel& SettingsPanel::addAction (const juce::String& label, const juce::
 
 SettingsPanel& SettingsPanel::addSection (const juce::String& title)
 {
-    auto& row = addLabelRow (title.toUpperCase(), Theme::textDim, Fonts::sans (10.5f, true));
+    auto& row = addLabelRow (title.toUpperCase(), headingInk, Fonts::sans (10.5f, true));
     row.isSection = true;
     row.height = sectionHeight;
     return *this;
 }
 
-SettingsPanel& SettingsPanel::addNote (const juce::String& text, juce::Colour colour)
+SettingsPanel& SettingsPanel::addNote (const juce::String& text, Ink colour)
 {
     auto& row = addLabelRow (text, colour, Fonts::sans (11.5f));
     row.label->setJustificationType (juce::Justification::topLeft);
@@ -139,6 +153,12 @@ void SettingsPanel::resized()
 
         y += row->height;
     }
+}
+
+void SettingsPanel::lookAndFeelChanged()
+{
+    for (auto* row : rows)
+        row->label->setColour (juce::Label::textColourId, row->ink());
 }
 
 void SettingsPanel::paint (juce::Graphics& g)

@@ -18,11 +18,16 @@
 class SettingsPanel : public juce::Component
 {
 public:
+    /** A label colour, read from the theme whenever the theme changes. */
+    using Ink = juce::Colour (*)();
+
     /** One row of the page. */
     struct Row
     {
         /** The row's label; for a heading or a note, its text. */
         std::unique_ptr<juce::Label> label;
+        /** The colour of the label's text. */
+        Ink ink = nullptr;
         /** The row's control; null in heading and note rows. Declared after
             the label, so it is destroyed first. */
         std::unique_ptr<juce::Component> control;
@@ -65,13 +70,16 @@ public:
     SettingsPanel& addSection (const juce::String& title);
 
     /** A note in the given colour, as high as its estimated line count needs. */
-    SettingsPanel& addNote (const juce::String& text, juce::Colour colour);
+    SettingsPanel& addNote (const juce::String& text, Ink colour);
 
     /** Gives the page its size: 272 wide, the rows' heights plus 12 above and below. */
     void sizeToRows();
 
     void paint (juce::Graphics&) override;
     void resized() override;
+
+    /** The labels take their colours from the theme as it is now. */
+    void lookAndFeelChanged() override;
 
     const juce::OwnedArray<Row>& getRows() const noexcept { return rows; }
 
@@ -89,7 +97,7 @@ private:
     juce::OwnedArray<juce::AudioProcessorValueTreeState::ButtonAttachment> buttonAttachments;
 
     /** Appends a row holding only a label of the given text, colour and font. */
-    Row& addLabelRow (const juce::String& text, juce::Colour colour, juce::Font font);
+    Row& addLabelRow (const juce::String& text, Ink colour, juce::Font font);
 
     /** Makes the control the row's and shows it. */
     template <typename ControlType>

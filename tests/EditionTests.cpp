@@ -9,6 +9,7 @@
 #include "support/EditorDefaults.h"
 #include "support/FakeCaptureBackend.h"
 #include "support/MakeProcessor.h"
+#include "support/ScopedEnv.h"
 #include "support/Signals.h"
 #include "support/TemporaryHome.h"
 
@@ -141,6 +142,40 @@ protected:
         return dynamic_cast<juce::TextButton*> (rowControl (tabs, label));
     }
 
+    /** The editor's visible children by name, sorted (tooltips and the resize corner left out). */
+    static juce::StringArray visibleChildren (VarnelAudioProcessorEditor& ed)
+    {
+        const std::pair<juce::Component*, const char*> names[] {
+            {&ed.gearButton, "gear"}, {&ed.helpButton, "help"}, {&ed.spectrum, "spectrum"}, {&ed.scope, "scope"}, {&ed.gonio, "gonio"}, {&ed.meter, "meter"}, {&ed.systemButton, "system"}};
+
+        juce::StringArray visible;
+        for (auto* child : ed.getChildren())
+        {
+            if (!child->isVisible() || dynamic_cast<juce::TooltipWindow*> (child) != nullptr || dynamic_cast<juce::ResizableCornerComponent*> (child) != nullptr)
+                continue;
+
+            const auto* named = std::find_if (std::begin (names), std::end (names), [child] (const auto& n)
+                                              { return n.first == child; });
+            visible.add (named != std::end (names) ? named->second : "other");
+        }
+
+        visible.sort (false);
+        return visible;
+    }
+
+    /** What a single-view window of the edition shows: its view, the gear and the help button. */
+    static juce::StringArray singleViewChildren (Edition e)
+    {
+        const auto view = Editions::facts (e).view;
+        juce::StringArray wanted {"gear", "help",
+                                  view == Editions::View::meter      ? "meter"
+                                  : view == Editions::View::spectrum ? "spectrum"
+                                  : view == Editions::View::gonio    ? "gonio"
+                                                                     : "scope"};
+        wanted.sort (false);
+        return wanted;
+    }
+
     juce::ScopedJuceInitialiser_GUI juceInit;
     TemporaryHome home;
     std::unique_ptr<VarnelAudioProcessor> processor;
@@ -269,7 +304,7 @@ TEST_F (EditionTest, EveryEditionKeepsAllParametersAndTheCompactFlagItNeverUses)
 
         auto& ed = open();
         EXPECT_FALSE (ed.compact);
-        EXPECT_TRUE (ed.shows (Editions::facts (e).view));
+        EXPECT_EQ (visibleChildren (ed), singleViewChildren (e)) << visibleChildren (ed).joinIntoString (",");
         ed.miniButton.onClick();
         EXPECT_FALSE (ed.compact) << "MINI does nothing";
         editor.reset();
@@ -326,11 +361,35 @@ TEST_F (EditionTest, TheEditorOpensWithinItsEditionsRangeAndKeepsToIt)
 
 TEST_F (EditionTest, ASingleViewWindowShowsOnlyItsViewGearAndHelp)
 {
-    for (auto e : singleViewEditions)
+    // Capture is offered, so a standalone sets up its SYSTEM button.
+    FakeCaptureBackend backend;
+    const auto standalone = juce::AudioProcessor::wrapperType_Standalone;
+
+    const struct
     {
-        SCOPED_TRACE (nameOf (e));
-        make (e);
+        Edition edition;
+        juce::AudioProcessor::WrapperType wrapper;
+    } cases[] {
+        {Edition::Levels, standalone},
+        {Edition::Spectrum, standalone},
+        {Edition::Gonio, standalone},
+        {Edition::Spectrogram, standalone},
+        {Edition::Scope, juce::AudioProcessor::wrapperType_VST3},
+        {Edition::Scope, juce::AudioProcessor::wrapperType_LV2},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto e = c.edition;
+        SCOPED_TRACE (nameOf (e) + " as " + juce::AudioProcessor::getWrapperTypeDescription (c.wrapper));
+        make (e, c.wrapper);
         auto& ed = open();
+
+        // The standalone sets the button up and the layout hides it; a plug-in never adds it.
+        const bool standaloneBuild = c.wrapper == standalone;
+        EXPECT_EQ (ed.systemButton.getParentComponent(), standaloneBuild ? &ed : nullptr);
+        EXPECT_EQ (ed.systemButton.getTooltip().isNotEmpty(), standaloneBuild);
+        EXPECT_FALSE (ed.systemButton.isVisible());
 
         for (auto size : {juce::Point<int> {960, 540}, juce::Point<int> {Editions::facts (e).window.width.lowest, 2000}})
         {
@@ -338,25 +397,7 @@ TEST_F (EditionTest, ASingleViewWindowShowsOnlyItsViewGearAndHelp)
             ed.systemButton.setVisible (true); // shown by other code: the next layout hides it again
             ed.resized();
 
-            juce::StringArray visible;
-            for (auto* child : ed.getChildren())
-                if (child->isVisible() && dynamic_cast<juce::TooltipWindow*> (child) == nullptr && dynamic_cast<juce::ResizableCornerComponent*> (child) == nullptr)
-                    visible.add (child == &ed.gearButton ? "gear" : child == &ed.helpButton ? "help"
-                                                                : child == &ed.spectrum     ? "spectrum"
-                                                                : child == &ed.scope        ? "scope"
-                                                                : child == &ed.gonio        ? "gonio"
-                                                                : child == &ed.meter        ? "meter"
-                                                                                            : "other");
-
-            const auto view = Editions::facts (e).view;
-            const juce::String expected = view == Editions::View::meter ? "meter" : view == Editions::View::spectrum ? "spectrum"
-                                                                                : view == Editions::View::gonio      ? "gonio"
-                                                                                                                     : "scope";
-            visible.sort (false);
-            juce::StringArray wanted {"gear", "help"};
-            wanted.add (expected);
-            wanted.sort (false);
-            EXPECT_EQ (visible, wanted) << visible.joinIntoString (",");
+            EXPECT_EQ (visibleChildren (ed), singleViewChildren (e)) << visibleChildren (ed).joinIntoString (",");
 
             const auto r = EditorLayout::singleView (size.x, size.y);
             EXPECT_EQ (ed.gearButton.getBounds(), r.gear);
@@ -364,6 +405,10 @@ TEST_F (EditionTest, ASingleViewWindowShowsOnlyItsViewGearAndHelp)
             EXPECT_EQ (processor->uiW.load(), size.x);
             EXPECT_EQ (processor->uiH.load(), size.y);
         }
+
+        // The capture a standalone started ends with its processor, before the stand-in does.
+        editor.reset();
+        processor.reset();
     }
 }
 
@@ -387,7 +432,7 @@ TEST_F (EditionTest, TheSpectrogramWindowAlwaysShowsTheSpectrogramAndTheSpectrum
 TEST_F (EditionTest, AFactoryPresetTurningTheSpectrogramOnReachesOnlyTheSpectrumWindow)
 {
     // "Sound Design" is a factory look with the spectrogram on.
-    setenv ("VARNEL_PRESET", "Sound Design", 1);
+    const ScopedEnv preset ("VARNEL_PRESET", "Sound Design");
 
     for (auto e : {Edition::Spectrum, Edition::Spectrogram})
     {
@@ -402,8 +447,6 @@ TEST_F (EditionTest, AFactoryPresetTurningTheSpectrogramOnReachesOnlyTheSpectrum
         EXPECT_EQ (ed.getWidth(), 1000) << "the preset leaves the window size";
         EXPECT_EQ (ed.getHeight(), 600);
     }
-
-    unsetenv ("VARNEL_PRESET");
 }
 
 TEST_F (EditionTest, EachWindowAnalysesOnlyTheViewItShows)
@@ -635,8 +678,12 @@ TEST_F (EditionTest, CaptureThenClearInTheSpectrumWindowLeavesNoReferenceAndActi
     auto keptCapture = capture->onClick;
     auto keptClear = clear->onClick;
     editor.reset();
+    set ("specRefFactory", 2.0f);
     keptCapture();
     keptClear();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (processor->apvts.getRawParameterValue ("specRefFactory")->load(), 2.0f);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
 }
 
 TEST_F (EditionTest, TheMainPageShowsTheSwitchAsItWasWhenBuiltAndResetsLevelsStatistics)

@@ -130,7 +130,7 @@ TEST_F (Goniometer, CorrelationEasesTowardsTheNormalisedCrossProduct)
 TEST (GoniometerReadout, ShowsTheSignAndTwoDecimals)
 {
     EXPECT_EQ (GoniometerComponent::correlationText (1.0f), "+1.00");
-    EXPECT_EQ (GoniometerComponent::correlationText (0.0f), "+0.00");
+    EXPECT_EQ (GoniometerComponent::correlationText (0.0f), "0.00");
     EXPECT_EQ (GoniometerComponent::correlationText (-0.25f), "-0.25");
     EXPECT_EQ (GoniometerComponent::correlationText (0.5f), "+0.50");
 }

@@ -3,6 +3,7 @@
 #include "engine/ThemePreference.h"
 #include "support/DesktopWindows.h"
 #include "support/EditorDefaults.h"
+#include "support/ScopedEnv.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -16,20 +17,6 @@ namespace
 {
 // Windows and call-outs go on the (virtual) desktop, before any window exists.
 const bool windowsAllowed = (desktopwindows::allowWithoutWindowManager(), true);
-
-/** Sets an environment variable for its lifetime, then removes it. */
-struct ScopedEnv
-{
-    ScopedEnv (const char* n, const char* value) :
-        name (n)
-    {
-        setenv (name, value, 1);
-    }
-
-    ~ScopedEnv() { unsetenv (name); }
-
-    const char* name;
-};
 
 class PluginEditor : public ::testing::Test
 {

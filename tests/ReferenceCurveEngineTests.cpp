@@ -270,7 +270,7 @@ TEST (ReferenceCurve, FitOffsetIsTheMeanDistanceOverPointsAboveTheFloor)
 TEST (ReferenceCurve, OffsetTextShowsSignedLoudnessOrFit)
 {
     EXPECT_EQ (ReferenceCurveEngine::offsetText (1.5f, true), "+1.5 LU");
-    EXPECT_EQ (ReferenceCurveEngine::offsetText (0.0f, true), "+0.0 LU");
+    EXPECT_EQ (ReferenceCurveEngine::offsetText (0.0f, true), "0.0 LU");
     EXPECT_EQ (ReferenceCurveEngine::offsetText (-3.0f, true), "-3.0 LU");
     EXPECT_EQ (ReferenceCurveEngine::offsetText (-12.34f, true), "-12.3 LU");
     EXPECT_EQ (ReferenceCurveEngine::offsetText (7.0f, false), "fit");

@@ -9,6 +9,7 @@
 #include "support/EditorDefaults.h"
 #include "support/FakeCaptureBackend.h"
 #include "support/MakeProcessor.h"
+#include "support/ReferencePictures.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -360,6 +361,62 @@ TEST_F (SettingsCalloutTest, ReferenceAndLoudnessActionsActOnTheEditorsViewsAndM
     runMessages();
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "the preset popup is open";
     runMessages();
+}
+
+TEST_F (SettingsCalloutTest, ClosingOneEditorLeavesAnotherEditorsCalloutAsItWas)
+{
+    // Two plug-in editors in one host: the second one opened last.
+    open (juce::AudioProcessor::wrapperType_VST3);
+    openSettings();
+    auto secondProcessor = makeProcessor (juce::AudioProcessor::wrapperType_VST3, Edition::Scope);
+    auto second = std::make_unique<VarnelAudioProcessorEditor> (*secondProcessor);
+
+    auto* box = editor->settingsCallout.getComponent();
+    ASSERT_NE (box, nullptr);
+    const auto picture = [box]
+    { return box->createComponentSnapshot (box->getLocalBounds(), true, 1.0f); };
+    const auto before = picture();
+
+    second.reset();
+    runMessages();
+    EXPECT_TRUE (referencepictures::alike (picture(), before, "call-out after the other editor closed", 0, 0.0));
+
+    // With the last editor closed, the desktop keeps no look of ours.
+    editor.reset();
+    EXPECT_EQ (dynamic_cast<VarnelLookAndFeel*> (&juce::Desktop::getInstance().getDefaultLookAndFeel()), nullptr);
+}
+
+TEST_F (SettingsCalloutTest, TheOpenPageTakesANewThemeAsAPageBuiltUnderIt)
+{
+    auto& e = open();
+    double now = 1000.0;
+    e.clock = [&now]
+    { return now; };
+    const auto frames = [&e, &now] (int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            now += 16.0;
+            e.tick();
+        }
+    };
+
+    frames (12); // past the first fade
+    auto& tabs = openSettings();
+    tabs.showTab (4);
+    auto* box = e.settingsCallout.getComponent();
+    const auto picture = [box]
+    { return box->createComponentSnapshot (box->getLocalBounds(), true, 1.0f); };
+    const auto before = picture();
+
+    // Neon, chosen on the open page.
+    control<juce::ComboBox> (tabs, "Theme").setSelectedId (2, juce::sendNotificationSync);
+    frames (12);
+    const auto followed = picture();
+    EXPECT_FALSE (referencepictures::alike (followed, before, "the page under the old theme"));
+
+    tabs.showTab (4);
+    EXPECT_TRUE (referencepictures::alike (followed, picture(), "the page built anew under the new theme"));
 }
 
 TEST_F (SettingsCalloutTest, ActionsDoNothingOnceTheEditorIsGone)

@@ -34,7 +34,8 @@ TEST_F (SettingsPanelTest, RowsStackFromTwelvePixelsWithTheirLabelAndControlBoun
         .addToggle ("Freq color", "specFreqColor")
         .addChoice ("Reference", "specRefFactory", {"Off", "Pink", "Natural", "Master"})
         .addAction ("Clear ref", "Clear", [] {})
-        .addNote ("short note", Theme::textDim);
+        .addNote ("short note", []
+                  { return Theme::textDim; });
     panel.sizeToRows();
 
     EXPECT_EQ (panel.getWidth(), 272);
@@ -97,7 +98,8 @@ TEST_F (SettingsPanelTest, NoteHeightFollowsTheEstimatedLinesOfFortyCodePoints)
         EXPECT_EQ (SettingsPanel::noteHeight (c.text), c.height);
 
         SettingsPanel panel (processor.apvts);
-        panel.addNote (c.text, Theme::red);
+        panel.addNote (c.text, []
+                       { return Theme::red; });
         panel.sizeToRows();
         EXPECT_EQ (panel.getHeight(), 24 + c.height);
     }
@@ -106,7 +108,9 @@ TEST_F (SettingsPanelTest, NoteHeightFollowsTheEstimatedLinesOfFortyCodePoints)
 TEST_F (SettingsPanelTest, HeadingsAreUpperCaseDimAndBoldAndNotesKeepTheirColour)
 {
     SettingsPanel panel (processor.apvts);
-    panel.addSection ("Header controls").addNote ("Note text", Theme::red).addToggle ("Dim", "dim");
+    panel.addSection ("Header controls").addNote ("Note text", []
+                                                  { return Theme::red; })
+        .addToggle ("Dim", "dim");
     const auto& rows = panel.getRows();
 
     EXPECT_EQ (rows[0]->label->getText(), "HEADER CONTROLS");

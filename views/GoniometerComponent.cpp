@@ -3,6 +3,7 @@
 #include "ColorMap.h"
 #include "FastPaint.h"
 #include "FocusBands.h"
+#include "ReadingText.h"
 #include "PixelBlend.h"
 #include "RingReader.h"
 #include "../style/Fonts.h"
@@ -166,7 +167,7 @@ juce::Colour GoniometerComponent::levelColour (float level, juce::uint8 alpha)
 
 juce::String GoniometerComponent::correlationText (float a)
 {
-    return a >= 0.0f ? "+" + juce::String (a, 2) : juce::String (a, 2);
+    return ReadingText::of (a, 2, true);
 }
 
 //==============================================================================
@@ -513,7 +514,8 @@ void GoniometerComponent::drawCorrelationStrip (juce::Graphics& g, const Layout&
     minusOneLabel.draw (g, "-1", labelFont, Theme::textDim, {10.0f, y, 15.0f, k}, juce::Justification::centredRight);
     plusOneLabel.draw (g, "+1", labelFont, Theme::textDim, {28.0f + tw + 3.0f, y, 15.0f, k}, juce::Justification::centredLeft);
 
-    readout.draw (g, correlationText (a), Fonts::mono (12.5f), a < 0.0f ? Theme::red : Theme::text,
+    const auto text = correlationText (a);
+    readout.draw (g, text, Fonts::mono (12.5f), text.startsWithChar ('-') ? Theme::red : Theme::text,
                   {8.0f + l.plotWidth - l.readoutWidth, y, l.readoutWidth, k}, juce::Justification::centredRight);
 }
 

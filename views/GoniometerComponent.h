@@ -70,7 +70,7 @@ public:
     /** The colour of a level 0 ... 1 in the current theme's ramp (the Classic colour map). */
     static juce::Colour levelColour (float level, juce::uint8 alpha);
 
-    /** The correlation readout: "+0.50", "-0.25". */
+    /** The correlation readout: "+0.50", "0.00", "-0.25". */
     static juce::String correlationText (float correlation);
 
     VarnelAudioProcessor& processor;

@@ -4,6 +4,7 @@
 #include "ComponentPicture.h"
 #include "FastPaint.h"
 #include "FocusBands.h"
+#include "ReadingText.h"
 #include "RingReader.h"
 #include "../style/Fonts.h"
 #include "../style/Theme.h"
@@ -196,9 +197,8 @@ float MeterComponent::gainToDb (float gain, float floor) noexcept
 
 MeterComponent::Text MeterComponent::tenthsText (float value, const char* suffix)
 {
-    // Fixed notation with one decimal, rounded as the stream juce::String writes to rounds.
     Text t;
-    append (t, std::to_chars (t.chars.data(), t.chars.data() + t.chars.size() - 1, (double) value, std::chars_format::fixed, 1).ptr, suffix);
+    append (t, ReadingText::write (t.chars.data(), t.chars.data() + t.chars.size() - 1, (double) value, 1), suffix);
     return t;
 }
 

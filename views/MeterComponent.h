@@ -72,7 +72,7 @@ public:
         bool operator!= (const Text& other) const noexcept { return !(*this == other); }
     };
 
-    /** A number with one decimal, as juce::String (value, 1) writes it, then a suffix. */
+    /** A reading with one decimal (ReadingText), then a suffix. */
     static Text tenthsText (float value, const char* suffix = "");
 
     /** A statistic level: the floor text ("-inf" or "-") at -59.5 dBFS and

@@ -1,6 +1,7 @@
 #include "ReferenceCurveEngine.h"
 
 #include "../engine/LoudnessMeter.h"
+#include "ReadingText.h"
 #include "SpectralFrame.h"
 #include "WatchedFileStream.h"
 
@@ -271,5 +272,5 @@ juce::String ReferenceCurveEngine::offsetText (float offsetDb, bool isLoudness)
     if (!isLoudness)
         return "fit";
 
-    return (offsetDb >= 0.0f ? "+" : "") + juce::String (offsetDb, 1) + " LU";
+    return ReadingText::of (offsetDb, 1, true) + " LU";
 }

@@ -102,7 +102,7 @@ public:
     */
     float fitOffset (const float* liveDb, int fftSize, int numBins, double sampleRate, float dbFloor, float current) const noexcept;
 
-    /** The label text of an offset: "+1.5 LU", "-3.0 LU", or "fit" for a spectral fit. */
+    /** The label text of an offset: "+1.5 LU", "0.0 LU", "-3.0 LU", or "fit" for a spectral fit. */
     static juce::String offsetText (float offsetDb, bool isLoudness);
 
     std::vector<float> curve;

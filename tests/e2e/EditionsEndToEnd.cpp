@@ -38,7 +38,8 @@ struct Run
     juce::Rectangle<int> view; ///< the one view, on the screen
 };
 
-/** Runs the edition and finds its view on the screen. */
+/** Runs the edition, checks that its window opened at the edition's default
+    size, and finds its view on the screen. */
 Run runEdition (const std::string& edition, Edition e, const juce::File& folder, const juce::File& home)
 {
     Run run;
@@ -47,9 +48,15 @@ Run runEdition (const std::string& edition, Edition e, const juce::File& folder,
                                      {"VARNEL_TONE_DB", juce::String (toneDb).toStdString()},
                                      {"VARNEL_SHOT_HOME", home.getFullPathName().toStdString()}});
 
-    const auto& window = Editions::facts (e).window;
-    const int w = window.width.defaultValue, h = window.height.defaultValue;
-    run.view = EditorLayout::singleView (w, h).view + run.shot.editorOrigin (w, h);
+    const auto editor = run.shot.editor();
+    if (run.shot.ran)
+    {
+        const auto& window = Editions::facts (e).window;
+        EXPECT_EQ (editor.getWidth(), window.width.defaultValue) << "window " << run.shot.window.toString();
+        EXPECT_EQ (editor.getHeight(), window.height.defaultValue) << "window " << run.shot.window.toString();
+    }
+
+    run.view = EditorLayout::singleView (editor.getWidth(), editor.getHeight()).view + editor.getPosition();
     return run;
 }
 
@@ -82,7 +89,6 @@ TEST (EditionsEndToEnd, EachApplicationShowsTheToneInItsOneViewAndKeepsItsOwnSet
         const auto run = runEdition ("levels", Edition::Levels, temporary.folder, home);
         SCOPED_TRACE (run.shot.output.toStdString());
         ASSERT_TRUE (run.shot.ran) << run.shot.output;
-        EXPECT_EQ (run.shot.window.getWidth() - 2 * ((run.shot.window.getWidth() - 360) / 2), 360);
 
         const auto layout = MeterComponent::layoutFor ((float) run.view.getWidth(), (float) run.view.getHeight());
         const auto bar = MeterComponent::stereoBarsFor (layout).left;

@@ -34,11 +34,13 @@ struct Screenshot
     /** Every window on the screen when the picture was taken. */
     std::vector<juce::Rectangle<int>> windows;
 
-    /** Where an editor of the given size sits: inside the window's frame, at its bottom. */
-    juce::Point<int> editorOrigin (int editorW, int editorH) const
+    /** The editor on the screen: the window inside the frame that JUCE's
+        standalone window draws itself (no window manager runs), a title bar
+        over the editor within a resizable border. */
+    juce::Rectangle<int> editor() const
     {
-        const int border = (window.getWidth() - editorW) / 2;
-        return {window.getX() + border, window.getBottom() - border - editorH};
+        constexpr int titleBar = 26, border = 4;
+        return window.reduced (border).withTrimmedTop (titleBar);
     }
 };
 

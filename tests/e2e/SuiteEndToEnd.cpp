@@ -31,9 +31,9 @@ TEST (SuiteEndToEnd, ShowsTheTonePeakWhereItBelongsAndQuitsCleanly)
     SCOPED_TRACE (shot.output.toStdString());
 
     // The window: the editor at its default size inside the window's frame.
-    const int border = (shot.window.getWidth() - editorW) / 2;
-    ASSERT_TRUE (border >= 0 && border <= 4) << "window " << shot.window.getWidth() << " x " << shot.window.getHeight();
-    const auto editor = shot.editorOrigin (editorW, editorH);
+    ASSERT_EQ (shot.editor().getWidth(), editorW) << "window " << shot.window.getWidth() << " x " << shot.window.getHeight();
+    ASSERT_EQ (shot.editor().getHeight(), editorH);
+    const auto editor = shot.editor().getPosition();
 
     const auto& image = shot.image;
     ASSERT_TRUE (image.isValid());
