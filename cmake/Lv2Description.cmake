@@ -21,8 +21,8 @@ function(fail message)
     message(FATAL_ERROR "${BUNDLE}: ${message}")
 endfunction()
 
-# Replaces the one occurrence of a text in the variable named by var.
-function(replace_once var old new)
+# Replaces a text that the description in the variable named by var holds.
+function(replace_text var old new)
     string(FIND "${${var}}" "${old}" at)
     if(at EQUAL -1)
         fail("no '${old}' in the description")
@@ -33,10 +33,10 @@ endfunction()
 
 # The scale points of each parameter in dsp.ttl, written after its range.
 # JUCE writes the i-th of n points of a parameter with the value i / (n - 1)
-# and the text of that normalised value as its label; the discrete
-# parameters have linear ranges, so the value in the range is
-# minimum + i * (maximum - minimum) / (n - 1), a whole number for ranges of
-# whole numbers.
+# and the text of that normalised value as its label. The plug-in's discrete
+# parameters, its choices and switches, have linear ranges of whole numbers,
+# so the value in the range is minimum + i * (maximum - minimum) / (n - 1),
+# a whole number.
 function(place_scale_points var)
     set(rest "${${var}}")
     set(result "")
@@ -93,9 +93,9 @@ file(READ "${dsp_file}" dsp)
 
 string(REGEX REPLACE "<[^>\n]*>\n\ta pset:Preset ;\n(\t[^\n]*\n)*\n?" "" manifest "${manifest}")
 
-replace_once(dsp "\ta lv2:Plugin ;\n" "\ta lv2:AnalyserPlugin ;\n")
-replace_once(dsp "\t\tfoaf:homepage <> ;\n" "")
-replace_once(dsp "\t\tfoaf:mbox <> ;\n" "")
+replace_text(dsp "\ta lv2:Plugin ;\n" "\ta lv2:AnalyserPlugin ;\n")
+replace_text(dsp "\t\tfoaf:homepage <> ;\n" "")
+replace_text(dsp "\t\tfoaf:mbox <> ;\n" "")
 place_scale_points(dsp)
 
 file(WRITE "${manifest_file}" "${manifest}")
