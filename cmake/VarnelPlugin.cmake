@@ -62,14 +62,16 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
 endif()
 
 # LV2: a bundle folder with the module and the Turtle files that describe it,
-# which JUCE's helper writes by loading the module once it is linked. The
-# module's name has no space: the manifest names it as a relative URI.
+# which JUCE's helper writes by loading the module once it is linked, and
+# Lv2Description.cmake then completes. The module's name has no space: the
+# manifest names it as a relative URI.
 varnel_add_scope_plugin(VarnelScope_LV2 LV2
     SOURCES ${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp
     EXPORTS lv2_descriptor lv2ui_descriptor)
 # The client includes this header for its URI; the definition above wins.
 file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/generated/JuceLV2Defines.h" "#pragma once\n")
 target_include_directories(VarnelScope_LV2 PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/generated")
+set_property(TARGET VarnelScope_LV2 APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/Lv2Description.cmake)
 set_target_properties(VarnelScope_LV2 PROPERTIES
     OUTPUT_NAME VarnelScope
     LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/lv2/${VARNEL_SCOPE_NAME}.lv2")
@@ -87,6 +89,7 @@ endif()
 add_custom_command(TARGET VarnelScope_LV2 POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/lv2-helper-home
     COMMAND ${CMAKE_COMMAND} -E env ${lv2_helper_env} $<TARGET_FILE:juce::juce_lv2_helper> "$<TARGET_FILE:VarnelScope_LV2>"
+    COMMAND ${CMAKE_COMMAND} -DBUNDLE=$<TARGET_FILE_DIR:VarnelScope_LV2> -P ${CMAKE_CURRENT_LIST_DIR}/Lv2Description.cmake
     VERBATIM)
 
 # The Audio Unit (version 2), macOS only. Its wrapper exports the factory

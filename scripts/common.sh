@@ -19,6 +19,9 @@ varnel_test_packages=(
     xvfb xauth jackd2 pulseaudio pulseaudio-utils imagemagick xdotool
     clang libclang-rt-14-dev
     lilv-utils jalv
+    # LV2 plug-ins of other makers, as on a user's machine: LV2 hosts load
+    # every bundle they find, and these declare plug-in classes of their own.
+    x42-plugins
 )
 
 # Installs whichever of the given packages are missing.

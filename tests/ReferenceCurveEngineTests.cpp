@@ -493,10 +493,10 @@ TEST (ReferenceCurve, Mp3FilesOpen)
 {
     const juce::File fixtures (VARNEL_FIXTURES_DIR);
 
-    const auto toneFile = fixtures.getChildFile ("tone-1k-minus20dBFS-stereo-48k-12s.mp3");
+    const auto toneFile = fixtures.getChildFile ("tone-1k-minus20dBFS-stereo-48k-3s.mp3");
     ReferenceCurveEngine tone;
     ASSERT_TRUE (tone.loadFile (toneFile));
-    EXPECT_EQ (tone.name, "tone-1k-minus20dBFS-stereo-48k-12s");
+    EXPECT_EQ (tone.name, "tone-1k-minus20dBFS-stereo-48k-3s");
     EXPECT_GT (peakBetween (tone, 950.0f, 1050.0f), peakBetween (tone, 2000.0f, 20000.0f) + 40.0f);
 
     // The loudness of the decoded samples that were analysed, measured by libebur128.
@@ -512,7 +512,7 @@ TEST (ReferenceCurve, Mp3FilesOpen)
     EXPECT_NEAR (tone.refLoudness, ebur128Integrated (reader->sampleRate, channels, analysed), 0.1);
 
     ReferenceCurveEngine pink;
-    ASSERT_TRUE (pink.loadFile (fixtures.getChildFile ("pink-noise-44k1-10s.mp3")));
+    ASSERT_TRUE (pink.loadFile (fixtures.getChildFile ("pink-noise-44k1-3s.mp3")));
     EXPECT_NEAR (slopePerOctave (pink, 50.0f, 10000.0f), -3.0, 0.5);
 }
 

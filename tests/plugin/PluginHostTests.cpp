@@ -203,6 +203,13 @@ void restore (juce::AudioPluginInstance& plugin, const HostState& state)
     plugin.setStateInformation (state.data.getData(), (int) state.data.getSize());
 }
 
+/** A parameter's value in the processor's state, in the parameter's own range. */
+double storedValue (const juce::XmlElement& state, const char* id)
+{
+    const auto* p = state.getChildByAttribute ("id", id);
+    return p != nullptr ? p->getDoubleAttribute ("value") : -1.0;
+}
+
 /** A picture of part of the screen. */
 juce::Image screen (juce::Rectangle<int> area)
 {
@@ -302,11 +309,17 @@ TEST_P (ScopePluginHost, IsTheScopeEditionWithItsFixedIdentity)
     EXPECT_EQ (description.manufacturerName, "Morvel Media");
     EXPECT_FALSE (description.isInstrument);
 
-    // LV2 hosts know the plug-in by its URI; JUCE's LV2 host reads no version.
+    // LV2 hosts know the plug-in by its URI and file it under its class;
+    // JUCE's LV2 host reads no version.
     if (format() == Format::lv2)
+    {
         EXPECT_EQ (description.fileOrIdentifier, lv2Uri);
+        EXPECT_EQ (description.category, "Analyser Plugin");
+    }
     else
+    {
         EXPECT_EQ (description.version, "0.24.0");
+    }
 }
 
 TEST (ScopeVst3Module, DeclaresItsClassUnderAnIdMadeOfItsManufacturerAndPluginCodes)
@@ -359,7 +372,7 @@ TEST_P (ScopePluginHost, Exposes47AutomatableParametersUnderIdsMadeFromTheirStri
     EXPECT_EQ (plugin->getParameters().size(), 48);
 }
 
-TEST_P (ScopePluginHost, IsAStereoEffectWithoutMidiLatencyOrTailAndOneUnnamedProgram)
+TEST_P (ScopePluginHost, IsAStereoEffectWithoutMidiLatencyTailOrPresets)
 {
     EXPECT_EQ (plugin->getBusCount (true), 1);
     EXPECT_EQ (plugin->getBusCount (false), 1);
@@ -370,17 +383,9 @@ TEST_P (ScopePluginHost, IsAStereoEffectWithoutMidiLatencyOrTailAndOneUnnamedPro
     EXPECT_EQ (plugin->getLatencySamples(), 0);
     EXPECT_EQ (plugin->getTailLengthSeconds(), 0.0);
 
-    // LV2 lists the one program as a preset; JUCE's VST3 wrapper offers a
-    // program list only to a plug-in with more than one program.
-    if (format() == Format::lv2)
-    {
-        EXPECT_EQ (plugin->getNumPrograms(), 1);
-        EXPECT_EQ (plugin->getProgramName (0), "");
-    }
-    else
-    {
-        EXPECT_EQ (plugin->getNumPrograms(), 0);
-    }
+    // The processor's one program has no name and selecting it changes
+    // nothing: neither format offers it to the host.
+    EXPECT_EQ (plugin->getNumPrograms(), 0);
 }
 
 TEST_P (ScopePluginHost, AcceptsMonoToMonoAndStereoToStereoButNotMonoToStereo)
@@ -433,14 +438,9 @@ TEST_P (ScopePluginHost, StateSavedFromOneInstanceRestoresInAFreshOne)
 
     const auto restored = saved (*fresh, format()).processorState();
     ASSERT_NE (restored, nullptr);
-    const auto valueOf = [] (const juce::XmlElement& s, const char* id)
-    {
-        const auto* p = s.getChildByAttribute ("id", id);
-        return p != nullptr ? p->getDoubleAttribute ("value") : -1.0;
-    };
 
-    EXPECT_NE (valueOf (*stored, "scopeMs"), 3000.0);
-    EXPECT_EQ (valueOf (*restored, "scopeMs"), valueOf (*stored, "scopeMs"));
+    EXPECT_NE (storedValue (*stored, "scopeMs"), 3000.0);
+    EXPECT_EQ (storedValue (*restored, "scopeMs"), storedValue (*stored, "scopeMs"));
     EXPECT_NEAR (parameter (*fresh, format(), "scopeMs")->getValue(), 0.25f, 0.01f);
 }
 
@@ -501,6 +501,50 @@ TEST_P (ScopePluginHost, BypassedBlocksNeverReachTheProcessor)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, ScopePluginHost, ::testing::Values (Format::vst3, Format::lv2), nameOf);
+
+TEST (ScopeLv2Description, EachLabelOfAParameterSelectsTheSettingItNames)
+{
+    // An LV2 host that offers a parameter's labels sets the value of the
+    // label's scale point in the description. The VST3 host hands the label
+    // to the plug-in itself, which reads it as the plug-in means it.
+    auto lv2 = load (Format::lv2);
+    auto vst3 = load (Format::vst3);
+    ASSERT_NE (lv2, nullptr);
+    ASSERT_NE (vst3, nullptr);
+    lv2->prepareToPlay (rate, blockSize);
+    vst3->prepareToPlay (rate, blockSize);
+
+    int labelled = 0;
+    for (const auto* id : parameterIds)
+    {
+        auto* offered = parameter (*lv2, Format::lv2, id);
+        auto* own = parameter (*vst3, Format::vst3, id);
+        ASSERT_TRUE (offered != nullptr && own != nullptr) << id;
+
+        const auto labels = offered->getAllValueStrings();
+        if (labels.isEmpty())
+            continue;
+
+        ++labelled;
+        EXPECT_EQ (labels.size(), own->getNumSteps()) << id;
+        for (const auto& label : labels)
+        {
+            offered->setValue (offered->getValueForText (label));
+            own->setValue (own->getValueForText (label));
+            play (*lv2, 0.0f, 1);
+            play (*vst3, 0.0f, 1);
+
+            EXPECT_EQ (own->getCurrentValueAsText(), label) << id;
+            const auto lv2State = saved (*lv2, Format::lv2).processorState();
+            const auto vst3State = saved (*vst3, Format::vst3).processorState();
+            ASSERT_TRUE (lv2State != nullptr && vst3State != nullptr);
+            EXPECT_EQ (storedValue (*lv2State, id), storedValue (*vst3State, id)) << id << " \"" << label << "\"";
+        }
+    }
+
+    // The 13 choices and the 16 switches.
+    EXPECT_EQ (labelled, 29);
+}
 
 namespace
 {

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The LV2 plug-in in Debian's LV2 hosts, as a user's host would load it:
 #   - lilv (lv2ls, lv2info) finds the bundle without errors, with its stereo
-#     audio ports, and its description declares the 47 parameters;
+#     audio ports, and its description declares the 47 parameters, each
+#     scale point within its parameter's range, no author link that leads
+#     back to the description, and nothing without a name;
 #   - jalv runs it on a JACK server (dummy backend): a tone played into its
 #     inputs comes out of its outputs at the same level, and the plug-in
 #     opens no connection to the running sound server;
 #   - jalv.gtk3 shows its editor on an X screen with the scope's trace of
-#     the tone.
+#     the tone, and the channel chosen by its label is the one that comes out.
 #
 # Usage: lv2-hosts.sh <folder with the LV2 bundle> <tone client> <level probe>
 set -euo pipefail
@@ -18,7 +20,7 @@ tone_db=-12
 # The RMS level of a sine of that peak level.
 expected_rms=$(awk -v db="$tone_db" 'BEGIN { printf "%.2f", db - 10 * log(2) / log(10) }')
 
-for tool in lv2ls lv2info jalv jalv.gtk3 jackd jack_connect pulseaudio pactl Xvfb xdotool import convert; do
+for tool in lv2ls lv2info jalv jalv.gtk3 jackd jack_connect jack_disconnect pulseaudio pactl Xvfb xdotool import convert; do
     command -v "$tool" >/dev/null || { echo "lv2-hosts: $tool is missing" >&2; exit 1; }
 done
 
@@ -56,7 +58,15 @@ for direction in Input Output; do
 done
 parameters=$(grep -c "a lv2:Parameter" "$lv2_dir"/*/dsp.ttl || true)
 [ "$parameters" -eq 47 ] || fail "$parameters parameters declared"
-echo "lilv: $uri, stereo in and out, 47 parameters"
+outside=$(awk '
+    /^plug:/ { name = $1 }
+    /lv2:minimum/ { min = $2 + 0 }
+    /lv2:maximum/ { max = $2 + 0 }
+    /rdf:value/ { v = $2 + 0; if (v < min || v > max) print name, v, "outside", min, "to", max }' "$lv2_dir"/*/dsp.ttl)
+[ -z "$outside" ] || fail "scale points outside their range: $outside"
+! grep -E "^\s*Author (Email|Homepage):.*file:" "$work/info" || fail "an author link to the description"
+! grep -n 'rdfs:label ""' "$lv2_dir"/*/*.ttl || fail "something without a name"
+echo "lilv: $uri, stereo in and out, 47 parameters, scale points in range, no empty names or links"
 
 # A sound server of our own, reachable like a desktop's.
 export PULSE_SERVER="unix:$work/pulse/native" PULSE_RUNTIME_PATH="$work/pulse" PULSE_STATE_PATH="$work/pulse"
@@ -80,11 +90,13 @@ pids+=("$varnel_jackd_pid")
 "$tone_client" 1000 "$tone_db" none >"$work/tone.log" 2>&1 &
 pids+=($!)
 
-# Starts a host on the plug-in as JACK client $2 and feeds it the tone.
+# Starts a host on the plug-in as JACK client $2, with the host's further
+# options, and feeds it the tone.
 run_host() {
     local host="$1" name="$2"
+    shift 2
     # jalv's console ends at the end of its input: keep it open.
-    (sleep 600 | exec "$host" -n "$name" -x "$uri") >"$work/$name.log" 2>&1 &
+    (sleep 600 | exec "$host" -n "$name" -x "$@" "$uri") >"$work/$name.log" 2>&1 &
     pids+=($!)
     for _ in $(seq 100); do jack_lsp 2>/dev/null | grep -q "^$name:audio_in_2\$" && break; sleep 0.1; done
     for c in 1 2; do
@@ -92,17 +104,24 @@ run_host() {
     done
 }
 
+# Measures the outputs of the host that runs as JACK client $2: both at $3
+# dBFS RMS. $1 says what is measured.
+expect_output() {
+    local what="$1" name="$2" expected="$3" levels port level
+    levels="$("$probe" "$name:audio_out_1" "$name:audio_out_2" 1)" || fail "no output to measure: $(cat "$work/$name.log")"
+    echo "$what: $levels" | tr '\n' ' '
+    echo
+    while read -r port level; do
+        awk -v l="$level" -v e="$expected" 'BEGIN { exit !(l > e - 0.1 && l < e + 0.1) }' ||
+            fail "$what: $port at $level dBFS, expected $expected"
+    done <<<"$levels"
+}
+
 run_host jalv scope
 levels="$("$probe" VarnelTone:out_1 VarnelTone:out_2 1)" || fail "no tone to measure"
 echo "tone in: $levels" | tr '\n' ' '
 echo
-levels="$("$probe" scope:audio_out_1 scope:audio_out_2 1)" || fail "no output to measure"
-echo "jalv out: $levels" | tr '\n' ' '
-echo
-while read -r port level; do
-    awk -v l="$level" -v e="$expected_rms" 'BEGIN { exit !(l > e - 0.1 && l < e + 0.1) }' ||
-        fail "$port at $level dBFS, the tone at $expected_rms"
-done <<<"$levels"
+expect_output "jalv out" scope "$expected_rms"
 
 clients="$(pactl list short clients)"
 [ "$(wc -l <<<"$clients")" -eq 1 ] || fail "clients of the sound server besides pactl: $clients"
@@ -131,5 +150,31 @@ bright_rows=$(convert "$work/shot.png" -crop "$plot" +repage -colorspace Gray -t
 bright_rows=${bright_rows%.*}
 echo "jalv.gtk3: editor $WIDTH x $HEIGHT, $bright_rows rows of trace"
 [ "$bright_rows" -ge 40 ] || { cp "$work/shot.png" "${TMPDIR:-/tmp}/varnel-lv2-editor.png"; fail "no trace in the editor (picture in ${TMPDIR:-/tmp}/varnel-lv2-editor.png)"; }
+
+# The channel as a host offers it, by the labels of its scale points: with
+# the tone on the left input alone, "Left" puts all of it on both outputs
+# and "Mid" half of it. jalv passes a parameter's value on to the plug-in
+# only while it shows the plug-in's editor.
+point_value() {
+    awk -v parameter="plug:$1" -v label="rdfs:label \"$2\" ;" '
+        $1 == parameter { inside = 1 }
+        /^$/ { inside = 0 }
+        inside && index($0, label) { found = 1; next }
+        found { print $2; exit }' "$lv2_dir"/*/dsp.ttl
+}
+half_rms=$(awk -v e="$expected_rms" 'BEGIN { printf "%.2f", e - 20 * log(2) / log(10) }')
+for choice in "Left $expected_rms" "Mid $half_rms"; do
+    read -r label level <<<"$choice"
+    value="$(point_value channelMode "$label")"
+    [ -n "$value" ] || fail "no scale point \"$label\" of channelMode"
+    name="scope${label,,}"
+    # jalv knows a parameter by the symbol that lilv makes of its URI: the
+    # part after the scheme, with '_' for each character that a symbol cannot hold.
+    symbol="$(tr -c 'A-Za-z0-9_' _ <<<"${uri#*:}:channelMode" | head -c -1)"
+    run_host jalv.gtk3 "$name" -c "$symbol=$value"
+    jack_disconnect VarnelTone:out_2 "$name:audio_in_2"
+    sleep 0.5
+    expect_output "jalv.gtk3, Channel \"$label\" ($value), the tone on the left input" "$name" "$level"
+done
 
 echo "LV2 hosts: all checks passed"
