@@ -82,14 +82,14 @@ void dropClaimingFourGigabytes (benchmark::State& state)
 BENCHMARK (dropClaimingFourGigabytes)->Arg (2)->Arg (64)->ArgName ("channels")->UseManualTime()->Unit (benchmark::kMillisecond);
 
 /**
-    A five-minute MP3: the stream of the 12-second fixture 25 times over,
+    A five-minute MP3: the stream of the 3-second fixture 100 times over,
     after its ID3 tag. The fixture's first frame tells its length in frames,
     which the reader would believe; that frame stays, but no longer tells.
 */
 juce::File fiveMinuteMp3 (const juce::File& folder)
 {
     juce::MemoryBlock fixture;
-    juce::File (VARNEL_FIXTURES_DIR).getChildFile ("tone-1k-minus20dBFS-stereo-48k-12s.mp3").loadFileAsData (fixture);
+    juce::File (VARNEL_FIXTURES_DIR).getChildFile ("tone-1k-minus20dBFS-stereo-48k-3s.mp3").loadFileAsData (fixture);
     auto* bytes = static_cast<uint8_t*> (fixture.getData());
     const std::string_view text (static_cast<const char*> (fixture.getData()), fixture.getSize());
 
@@ -99,7 +99,7 @@ juce::File fiveMinuteMp3 (const juce::File& folder)
 
     juce::MemoryOutputStream mp3;
     mp3.write (bytes, tagEnd);
-    for (int i = 0; i < 25; ++i)
+    for (int i = 0; i < 100; ++i)
         mp3.write (bytes + tagEnd, fixture.getSize() - tagEnd);
 
     const auto file = folder.getChildFile ("five minutes.mp3");
