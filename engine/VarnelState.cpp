@@ -1,6 +1,7 @@
 #include "VarnelState.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <iterator>
@@ -9,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+
+#include <iconv.h>
 
 namespace
 {
@@ -64,6 +67,31 @@ std::optional<double> finiteNumber (const juce::var* value)
 std::optional<double> finiteNumber (const juce::ValueTree& tree, const juce::Identifier& key)
 {
     return finiteNumber (tree.getPropertyPointer (key));
+}
+
+/** Whether text is UTF-8 as the standard defines it: no overlong forms,
+    surrogates or code points beyond U+10FFFF, no sequence cut short. */
+bool isStrictUtf8 (std::string_view text)
+{
+    const auto converter = iconv_open ("UTF-32LE", "UTF-8");
+
+    if (converter == (iconv_t) -1)
+        return false;
+
+    auto* in = const_cast<char*> (text.data());
+    auto inLeft = text.size();
+    bool valid = true;
+
+    while (valid && inLeft > 0)
+    {
+        char decoded[4096];
+        auto* out = decoded;
+        auto outLeft = sizeof (decoded);
+        valid = iconv (converter, &in, &inLeft, &out, &outLeft) != (size_t) -1 || errno == E2BIG;
+    }
+
+    iconv_close (converter);
+    return valid;
 }
 
 /** Where the root element starts: after the white space, comments and
@@ -132,8 +160,9 @@ std::unique_ptr<juce::XmlElement> VarnelState::parseDocument (const juce::String
 
     // JUCE keeps text read as UTF-8 byte for byte, and its parser steps over a
     // malformed sequence by the length its first byte announces, which can
-    // carry it past the end.
-    if (!juce::CharPointer_UTF8::isValidString (doc.data(), (int) doc.size()))
+    // carry it past the end; an overlong form is read as another character
+    // than its bytes, so that names change at every save.
+    if (!isStrictUtf8 (doc))
         return {};
 
     // A DOCTYPE brings entities and external files.

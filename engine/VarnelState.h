@@ -35,10 +35,10 @@ struct VarnelState
     static constexpr int maxMarkup = 1024;
 
     /** Parses outside input as one XML document. Refused (nullptr): text
-        that is not valid UTF-8, a document that declares a DOCTYPE (entities,
-        external files), holds more than maxMarkup '<' characters or a
-        processing instruction inside its root element, and anything that
-        does not parse. */
+        that is not valid UTF-8 (overlong forms included), a document that
+        declares a DOCTYPE (entities, external files), holds more than
+        maxMarkup '<' characters or a processing instruction inside its root
+        element, and anything that does not parse. */
     static std::unique_ptr<juce::XmlElement> parseDocument (const juce::String& text);
 
     /** Reads the XML document inside a binary XML block: nullptr unless the

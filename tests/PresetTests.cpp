@@ -345,6 +345,8 @@ TEST_F (PresetTest, UnusableOrEscapingPresetFilesChangeNothing)
         {"Nested", juce::String::repeatedString ("<PARAMS>", 100000).toStdString()},
         {"Instruction", R"(<PARAMS uiMeterW="400"><?pi?>text<PARAM id="tilt" value="5"/></PARAMS>)"},
         {"Oversized", paddedTo ((int) PresetManager::maxPresetFileSize + 1).toStdString()},
+        {"Overlong", "<PARAMS uiMeterW=\"400\"><P\xC0\xAD"
+                     "AM/><PARAM id=\"tilt\" value=\"5\"/></PARAMS>"},
         {"../escape", {}},
         {"sub/x", {}},
         {"~/outside", {}},

@@ -185,6 +185,8 @@ TEST_F (StateTest, UnusableChunksChangeNothing)
         {"DOCTYPE", rawChunk (0x21324356, 200, R"(<?xml version="1.0"?><!DOCTYPE PARAMS [<!ENTITY w "2000">]><PARAMS uiW="&w;" presetName="Changed"><PARAM id="tilt" value="5"/></PARAMS>)")},
         {"deeply nested elements", rawChunk (0x21324356, (juce::uint32) deep.size(), deep)},
         {"processing instruction inside the root", rawChunk (0x21324356, 200, R"(<PARAMS uiW="2000"><?pi?>text<PARAM id="tilt" value="5"/></PARAMS>)")},
+        {"overlong UTF-8", rawChunk (0x21324356, 200, "<PARAMS uiW=\"2000\"><P\xC0\xAD"
+                                                      "AM/><PARAM id=\"tilt\" value=\"5\"/></PARAMS>")},
     };
 
     auto p = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
@@ -207,6 +209,19 @@ TEST_F (StateTest, UnusableChunksChangeNothing)
     restore (*p, usable);
     EXPECT_EQ (p->uiW.load(), 2000);
     EXPECT_FLOAT_EQ (plain (*p, "tilt"), 5.0f);
+}
+
+TEST_F (StateTest, TextOfEveryUtf8LengthRestoresAndSavesTheSameBytes)
+{
+    auto source = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
+    source->apvts.state.setProperty ("presetName", juce::String::fromUTF8 ("Caf\xC3\xA9 \xE2\x99\xAB \xF0\x9D\x84\x9E"), nullptr);
+    const auto chunk = saved (*source);
+
+    auto target = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
+    restore (*target, chunk);
+
+    EXPECT_EQ (target->apvts.state["presetName"].toString(), source->apvts.state["presetName"].toString());
+    EXPECT_EQ (saved (*target), chunk);
 }
 
 TEST_F (StateTest, RootTagIsComparedIgnoringCase)
