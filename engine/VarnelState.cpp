@@ -94,6 +94,21 @@ bool isStrictUtf8 (std::string_view text)
     return valid;
 }
 
+/** Removes, at every level, the attributes that ValueTree::fromXml would
+    decode as binary data (names starting "base64:"), whose stated size it
+    allocates unchecked. */
+void removeBinaryAttributes (juce::XmlElement& element)
+{
+    // removeAttribute takes the first of a name: from the last index down,
+    // each one is still met.
+    for (int i = element.getNumAttributes(); --i >= 0;)
+        if (const auto name = element.getAttributeName (i); name.startsWith ("base64:"))
+            element.removeAttribute (name);
+
+    for (auto* child : element.getChildIterator())
+        removeBinaryAttributes (*child);
+}
+
 /** Where the root element starts: after the white space, comments and
     processing instructions (the XML declaration among them) that the parser
     skips first. npos when one of these is left open, or nothing follows. */
@@ -178,7 +193,12 @@ std::unique_ptr<juce::XmlElement> VarnelState::parseDocument (const juce::String
     if (const auto root = rootElementStart (doc); root == std::string_view::npos || doc.find ("<?", root) != std::string_view::npos)
         return {};
 
-    return juce::XmlDocument (text).getDocumentElement();
+    auto xml = juce::XmlDocument (text).getDocumentElement();
+
+    if (xml != nullptr)
+        removeBinaryAttributes (*xml);
+
+    return xml;
 }
 
 std::unique_ptr<juce::XmlElement> VarnelState::xmlFromChunk (const void* data, int sizeInBytes)

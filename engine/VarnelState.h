@@ -38,7 +38,9 @@ struct VarnelState
         that is not valid UTF-8 (overlong forms included), a document that
         declares a DOCTYPE (entities, external files), holds more than
         maxMarkup '<' characters or a processing instruction inside its root
-        element, and anything that does not parse. */
+        element, and anything that does not parse. Attributes that JUCE's
+        value trees would read as binary data (names starting "base64:") are
+        removed: the formats never write them. */
     static std::unique_ptr<juce::XmlElement> parseDocument (const juce::String& text);
 
     /** Reads the XML document inside a binary XML block: nullptr unless the

@@ -316,6 +316,18 @@ TEST_F (PresetTest, OlderPresetFilesAreMigratedAndALowerCaseRootLoads)
     EXPECT_EQ (presets.currentName(), "Old");
 }
 
+TEST_F (PresetTest, BinaryAttributesAreDroppedAndTheRestLoads)
+{
+    ASSERT_TRUE (presetDir.getChildFile ("Binary.xml").replaceWithText (R"(<PARAMS base64:x="-1." uiMeterW="400"><PARAM id="tilt" value="5"/></PARAMS>)"));
+
+    presets.loadUser ("Binary");
+
+    EXPECT_EQ (plain (processor, "tilt"), 5.0f);
+    EXPECT_EQ (processor.uiMeterW.load(), 400);
+    EXPECT_FALSE (processor.apvts.state.hasProperty ("x"));
+    EXPECT_EQ (presets.currentName(), "Binary");
+}
+
 TEST_F (PresetTest, UnusableOrEscapingPresetFilesChangeNothing)
 {
     const juce::String usable = R"(<?xml version="1.0" encoding="UTF-8"?> <PARAMS presetName="Changed" uiMeterW="400"><PARAM id="tilt" value="5"/></PARAMS>)";

@@ -211,6 +211,23 @@ TEST_F (StateTest, UnusableChunksChangeNothing)
     EXPECT_FLOAT_EQ (plain (*p, "tilt"), 5.0f);
 }
 
+TEST_F (StateTest, BinaryAttributesAreDroppedAndTheRestIsRestored)
+{
+    auto p = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
+
+    // The size before the '.' claims no memory, 2 GB, and 4 bytes (which follow).
+    for (const juce::String value : {"-1.", "2147483647.", "4.AAAAAA"})
+    {
+        SCOPED_TRACE (value);
+        restore (*p, chunkOf (R"(<PARAMS base64:uiW=")" + value + R"(" uiH="700"><PARAM id="tilt" value="5" base64:id=")" + value + R"("/><PARAM base64:x=")" + value + R"("><X base64:y=")" + value + R"("/></PARAM></PARAMS>)"));
+
+        EXPECT_EQ (p->uiW.load(), 1200);
+        EXPECT_EQ (p->uiH.load(), 700);
+        EXPECT_FLOAT_EQ (plain (*p, "tilt"), 5.0f);
+        EXPECT_FALSE (chunkText (saved (*p)).contains ("base64")) << chunkText (saved (*p));
+    }
+}
+
 TEST_F (StateTest, TextOfEveryUtf8LengthRestoresAndSavesTheSameBytes)
 {
     auto source = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
