@@ -188,6 +188,10 @@ std::unique_ptr<juce::XmlElement> VarnelState::parseDocument (const juce::String
     if (std::count (doc.begin(), doc.end(), '<') > maxMarkup)
         return {};
 
+    // The parser pools every attribute name in a sorted array.
+    if (std::count (doc.begin(), doc.end(), '=') > maxAttributes)
+        return {};
+
     // Inside an element the parser loops forever on a processing instruction
     // followed by text.
     if (const auto root = rootElementStart (doc); root == std::string_view::npos || doc.find ("<?", root) != std::string_view::npos)

@@ -1,5 +1,6 @@
 #include "engine/PluginProcessor.h"
 #include "engine/PresetManager.h"
+#include "engine/VarnelState.h"
 
 #include "support/TemporaryHome.h"
 
@@ -7,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -336,6 +338,11 @@ TEST_F (PresetTest, UnusableOrEscapingPresetFilesChangeNothing)
     const auto paddedTo = [&usable] (int size)
     { return usable + juce::String::repeatedString (" ", (size_t) size - usable.getNumBytesAsUTF8()); };
 
+    // The usable document (six '=') with filler attributes, one '=' more than are read.
+    auto crowded = usable.toStdString();
+    for (int count = 6; count <= VarnelState::maxAttributes; ++count)
+        crowded.insert (crowded.find ("<PARAMS") + 7, " a" + std::to_string (count) + "=\"\"");
+
     const auto outside = home.folder.getChildFile ("outside.xml");
     ASSERT_TRUE (outside.replaceWithText (usable));
     ASSERT_TRUE (presetDir.getSiblingFile ("escape.xml").replaceWithText (usable));
@@ -359,6 +366,7 @@ TEST_F (PresetTest, UnusableOrEscapingPresetFilesChangeNothing)
         {"Oversized", paddedTo ((int) PresetManager::maxPresetFileSize + 1).toStdString()},
         {"Overlong", "<PARAMS uiMeterW=\"400\"><P\xC0\xAD"
                      "AM/><PARAM id=\"tilt\" value=\"5\"/></PARAMS>"},
+        {"Crowded", crowded},
         {"../escape", {}},
         {"sub/x", {}},
         {"~/outside", {}},

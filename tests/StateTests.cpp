@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -51,6 +52,17 @@ juce::MemoryBlock rawChunk (juce::uint32 magic, juce::uint32 declaredLength, con
     out.writeInt ((int) declaredLength);
     out.write (text.data(), text.size());
     return out.getMemoryBlock();
+}
+
+/** A usable document (uiW 2000, tilt 5) whose attributes, with its filler
+    ones, number the given count. */
+std::string withAttributes (int count)
+{
+    std::string doc = "<PARAMS uiW=\"2000\"";
+    for (int i = 3; i < count; ++i)
+        doc += " a" + std::to_string (i) + "=\"\"";
+
+    return doc + R"(><PARAM id="tilt" value="5"/></PARAMS>)";
 }
 
 void restore (VarnelAudioProcessor& p, const juce::MemoryBlock& chunk)
@@ -166,6 +178,8 @@ TEST_F (StateTest, UnusableChunksChangeNothing)
     for (int i = 0; i < 100000; ++i)
         deep += "<PARAMS>";
 
+    const auto crowded = withAttributes (VarnelState::maxAttributes + 1);
+
     struct Case
     {
         const char* what;
@@ -187,6 +201,7 @@ TEST_F (StateTest, UnusableChunksChangeNothing)
         {"processing instruction inside the root", rawChunk (0x21324356, 200, R"(<PARAMS uiW="2000"><?pi?>text<PARAM id="tilt" value="5"/></PARAMS>)")},
         {"overlong UTF-8", rawChunk (0x21324356, 200, "<PARAMS uiW=\"2000\"><P\xC0\xAD"
                                                       "AM/><PARAM id=\"tilt\" value=\"5\"/></PARAMS>")},
+        {"more attributes than are read", rawChunk (0x21324356, (juce::uint32) crowded.size(), crowded)},
     };
 
     auto p = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
@@ -207,6 +222,16 @@ TEST_F (StateTest, UnusableChunksChangeNothing)
 
     // The same chunk made usable is applied, so the cases above fail only by their fault.
     restore (*p, usable);
+    EXPECT_EQ (p->uiW.load(), 2000);
+    EXPECT_FLOAT_EQ (plain (*p, "tilt"), 5.0f);
+}
+
+TEST_F (StateTest, AsManyAttributesAsAreReadAreRestored)
+{
+    auto p = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
+    const auto doc = withAttributes (VarnelState::maxAttributes);
+    restore (*p, rawChunk (0x21324356, (juce::uint32) doc.size(), doc));
+
     EXPECT_EQ (p->uiW.load(), 2000);
     EXPECT_FLOAT_EQ (plain (*p, "tilt"), 5.0f);
 }
