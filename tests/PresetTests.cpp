@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace
 {
 float plain (VarnelAudioProcessor& p, const juce::String& id)
@@ -188,6 +190,8 @@ TEST_F (PresetTest, UserPresetsAreTheXmlFilesDirectlyInTheFolderInCaseInsensitiv
 {
     for (const char* name : {"gamma.xml", "alpha.xml", "Beta.xml", "notes.txt", ".hidden.xml", "sub/x.xml"})
         ASSERT_TRUE (presetDir.getChildFile (name).create());
+
+    ASSERT_EQ (mkfifo (presetDir.getChildFile ("Pipe.xml").getFullPathName().toRawUTF8(), 0600), 0);
 
     EXPECT_EQ (presets.userNames(), juce::StringArray ({".hidden", "alpha", "Beta", "gamma"}));
 }
@@ -367,6 +371,7 @@ TEST_F (PresetTest, UnusableOrEscapingPresetFilesChangeNothing)
         {"Overlong", "<PARAMS uiMeterW=\"400\"><P\xC0\xAD"
                      "AM/><PARAM id=\"tilt\" value=\"5\"/></PARAMS>"},
         {"Crowded", crowded},
+        {"Pipe", {}}, // a FIFO without a writer, made below
         {"../escape", {}},
         {"sub/x", {}},
         {"~/outside", {}},
@@ -381,6 +386,7 @@ TEST_F (PresetTest, UnusableOrEscapingPresetFilesChangeNothing)
         }
     }
 
+    ASSERT_EQ (mkfifo (presetDir.getChildFile ("Pipe.xml").getFullPathName().toRawUTF8(), 0600), 0);
     ASSERT_TRUE (presetDir.getChildFile ("Largest.xml").replaceWithText (paddedTo ((int) PresetManager::maxPresetFileSize)));
 
     presets.setCurrentName ("Kept");
