@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace
 {
 struct FactoryPreset
@@ -62,10 +64,18 @@ bool isLookParameter (const juce::String& id)
     return id == "theme" || id == "staticColor";
 }
 
+/** Whether a file is a regular one, or a link to one: a FIFO, device or
+    socket can block whoever opens it. */
+bool isRegularFile (const juce::File& file)
+{
+    struct stat info;
+    return stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+}
+
 /** Reads a preset file of at most maxPresetFileSize bytes as one XML document. */
 std::unique_ptr<juce::XmlElement> readPresetDocument (const juce::File& file)
 {
-    if (!file.existsAsFile() || file.getSize() > PresetManager::maxPresetFileSize)
+    if (!isRegularFile (file) || file.getSize() > PresetManager::maxPresetFileSize)
         return {};
 
     juce::FileInputStream in (file);
@@ -149,7 +159,8 @@ juce::StringArray PresetManager::userNames() const
     juce::StringArray names;
 
     for (const auto& file : presetDir.findChildFiles (juce::File::findFiles, false, "*.xml"))
-        names.add (file.getFileNameWithoutExtension());
+        if (isRegularFile (file))
+            names.add (file.getFileNameWithoutExtension());
 
     names.sort (true);
     return names;

@@ -41,13 +41,14 @@ public:
         (a name outside the list only resets) and takes the name. */
     void applyFactory (const juce::String& name);
 
-    /** The user presets: the "*.xml" files directly inside the presets folder,
-        hidden ones included, without extension, in case-insensitive order. */
+    /** The user presets: the regular "*.xml" files directly inside the
+        presets folder (no FIFOs, devices or sockets), hidden ones included,
+        without extension, in case-insensitive order. */
     juce::StringArray userNames() const;
 
     /** Loads a user preset file. A missing, oversized, unreadable, malformed
-        or foreign file, or a name that leads out of the folder, changes
-        nothing. The theme, the static-colour switch and a stored "sysAudio"
+        or foreign file, one that is no regular file (never opened), or a name
+        that leads out of the folder, changes nothing. The theme, the static-colour switch and a stored "sysAudio"
         stay as they are; the four layout values are held to their limits. */
     void loadUser (const juce::String& name);
 

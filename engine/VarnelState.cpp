@@ -1,6 +1,7 @@
 #include "VarnelState.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <iterator>
@@ -9,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+
+#include <iconv.h>
 
 namespace
 {
@@ -64,6 +67,46 @@ std::optional<double> finiteNumber (const juce::var* value)
 std::optional<double> finiteNumber (const juce::ValueTree& tree, const juce::Identifier& key)
 {
     return finiteNumber (tree.getPropertyPointer (key));
+}
+
+/** Whether text is UTF-8 as the standard defines it: no overlong forms,
+    surrogates or code points beyond U+10FFFF, no sequence cut short. */
+bool isStrictUtf8 (std::string_view text)
+{
+    const auto converter = iconv_open ("UTF-32LE", "UTF-8");
+
+    if (converter == (iconv_t) -1)
+        return false;
+
+    auto* in = const_cast<char*> (text.data());
+    auto inLeft = text.size();
+    bool valid = true;
+
+    while (valid && inLeft > 0)
+    {
+        char decoded[4096];
+        auto* out = decoded;
+        auto outLeft = sizeof (decoded);
+        valid = iconv (converter, &in, &inLeft, &out, &outLeft) != (size_t) -1 || errno == E2BIG;
+    }
+
+    iconv_close (converter);
+    return valid;
+}
+
+/** Removes, at every level, the attributes that ValueTree::fromXml would
+    decode as binary data (names starting "base64:"), whose stated size it
+    allocates unchecked. */
+void removeBinaryAttributes (juce::XmlElement& element)
+{
+    // removeAttribute takes the first of a name: from the last index down,
+    // each one is still met.
+    for (int i = element.getNumAttributes(); --i >= 0;)
+        if (const auto name = element.getAttributeName (i); name.startsWith ("base64:"))
+            element.removeAttribute (name);
+
+    for (auto* child : element.getChildIterator())
+        removeBinaryAttributes (*child);
 }
 
 /** Where the root element starts: after the white space, comments and
@@ -132,8 +175,9 @@ std::unique_ptr<juce::XmlElement> VarnelState::parseDocument (const juce::String
 
     // JUCE keeps text read as UTF-8 byte for byte, and its parser steps over a
     // malformed sequence by the length its first byte announces, which can
-    // carry it past the end.
-    if (!juce::CharPointer_UTF8::isValidString (doc.data(), (int) doc.size()))
+    // carry it past the end; an overlong form is read as another character
+    // than its bytes, so that names change at every save.
+    if (!isStrictUtf8 (doc))
         return {};
 
     // A DOCTYPE brings entities and external files.
@@ -144,12 +188,21 @@ std::unique_ptr<juce::XmlElement> VarnelState::parseDocument (const juce::String
     if (std::count (doc.begin(), doc.end(), '<') > maxMarkup)
         return {};
 
+    // The parser pools every attribute name in a sorted array.
+    if (std::count (doc.begin(), doc.end(), '=') > maxAttributes)
+        return {};
+
     // Inside an element the parser loops forever on a processing instruction
     // followed by text.
     if (const auto root = rootElementStart (doc); root == std::string_view::npos || doc.find ("<?", root) != std::string_view::npos)
         return {};
 
-    return juce::XmlDocument (text).getDocumentElement();
+    auto xml = juce::XmlDocument (text).getDocumentElement();
+
+    if (xml != nullptr)
+        removeBinaryAttributes (*xml);
+
+    return xml;
 }
 
 std::unique_ptr<juce::XmlElement> VarnelState::xmlFromChunk (const void* data, int sizeInBytes)

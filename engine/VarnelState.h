@@ -34,11 +34,20 @@ struct VarnelState
         it meet; a saved state holds about fifty. */
     static constexpr int maxMarkup = 1024;
 
+    /** The largest number of '=' characters a document may hold. Every
+        attribute needs one, so this bounds the attributes, whose distinct
+        names cost the parser time that grows with the square of their
+        number; a saved state holds about a hundred. */
+    static constexpr int maxAttributes = 1024;
+
     /** Parses outside input as one XML document. Refused (nullptr): text
-        that is not valid UTF-8, a document that declares a DOCTYPE (entities,
-        external files), holds more than maxMarkup '<' characters or a
-        processing instruction inside its root element, and anything that
-        does not parse. */
+        that is not valid UTF-8 (overlong forms included), a document that
+        declares a DOCTYPE (entities, external files), holds more than
+        maxMarkup '<' or maxAttributes '=' characters or a processing
+        instruction inside its root element, and anything that does not
+        parse. Attributes that JUCE's value trees would read as binary data
+        (names starting "base64:") are removed: the formats never write
+        them. */
     static std::unique_ptr<juce::XmlElement> parseDocument (const juce::String& text);
 
     /** Reads the XML document inside a binary XML block: nullptr unless the

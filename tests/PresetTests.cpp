@@ -1,5 +1,6 @@
 #include "engine/PluginProcessor.h"
 #include "engine/PresetManager.h"
+#include "engine/VarnelState.h"
 
 #include "support/TemporaryHome.h"
 
@@ -7,7 +8,10 @@
 
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -187,6 +191,8 @@ TEST_F (PresetTest, UserPresetsAreTheXmlFilesDirectlyInTheFolderInCaseInsensitiv
     for (const char* name : {"gamma.xml", "alpha.xml", "Beta.xml", "notes.txt", ".hidden.xml", "sub/x.xml"})
         ASSERT_TRUE (presetDir.getChildFile (name).create());
 
+    ASSERT_EQ (mkfifo (presetDir.getChildFile ("Pipe.xml").getFullPathName().toRawUTF8(), 0600), 0);
+
     EXPECT_EQ (presets.userNames(), juce::StringArray ({".hidden", "alpha", "Beta", "gamma"}));
 }
 
@@ -316,6 +322,18 @@ TEST_F (PresetTest, OlderPresetFilesAreMigratedAndALowerCaseRootLoads)
     EXPECT_EQ (presets.currentName(), "Old");
 }
 
+TEST_F (PresetTest, BinaryAttributesAreDroppedAndTheRestLoads)
+{
+    ASSERT_TRUE (presetDir.getChildFile ("Binary.xml").replaceWithText (R"(<PARAMS base64:x="-1." uiMeterW="400"><PARAM id="tilt" value="5"/></PARAMS>)"));
+
+    presets.loadUser ("Binary");
+
+    EXPECT_EQ (plain (processor, "tilt"), 5.0f);
+    EXPECT_EQ (processor.uiMeterW.load(), 400);
+    EXPECT_FALSE (processor.apvts.state.hasProperty ("x"));
+    EXPECT_EQ (presets.currentName(), "Binary");
+}
+
 TEST_F (PresetTest, UnusableOrEscapingPresetFilesChangeNothing)
 {
     const juce::String usable = R"(<?xml version="1.0" encoding="UTF-8"?> <PARAMS presetName="Changed" uiMeterW="400"><PARAM id="tilt" value="5"/></PARAMS>)";
@@ -323,6 +341,11 @@ TEST_F (PresetTest, UnusableOrEscapingPresetFilesChangeNothing)
     // The usable document padded with white space to a size.
     const auto paddedTo = [&usable] (int size)
     { return usable + juce::String::repeatedString (" ", (size_t) size - usable.getNumBytesAsUTF8()); };
+
+    // The usable document (six '=') with filler attributes, one '=' more than are read.
+    auto crowded = usable.toStdString();
+    for (int count = 6; count <= VarnelState::maxAttributes; ++count)
+        crowded.insert (crowded.find ("<PARAMS") + 7, " a" + std::to_string (count) + "=\"\"");
 
     const auto outside = home.folder.getChildFile ("outside.xml");
     ASSERT_TRUE (outside.replaceWithText (usable));
@@ -345,6 +368,10 @@ TEST_F (PresetTest, UnusableOrEscapingPresetFilesChangeNothing)
         {"Nested", juce::String::repeatedString ("<PARAMS>", 100000).toStdString()},
         {"Instruction", R"(<PARAMS uiMeterW="400"><?pi?>text<PARAM id="tilt" value="5"/></PARAMS>)"},
         {"Oversized", paddedTo ((int) PresetManager::maxPresetFileSize + 1).toStdString()},
+        {"Overlong", "<PARAMS uiMeterW=\"400\"><P\xC0\xAD"
+                     "AM/><PARAM id=\"tilt\" value=\"5\"/></PARAMS>"},
+        {"Crowded", crowded},
+        {"Pipe", {}}, // a FIFO without a writer, made below
         {"../escape", {}},
         {"sub/x", {}},
         {"~/outside", {}},
@@ -359,6 +386,7 @@ TEST_F (PresetTest, UnusableOrEscapingPresetFilesChangeNothing)
         }
     }
 
+    ASSERT_EQ (mkfifo (presetDir.getChildFile ("Pipe.xml").getFullPathName().toRawUTF8(), 0600), 0);
     ASSERT_TRUE (presetDir.getChildFile ("Largest.xml").replaceWithText (paddedTo ((int) PresetManager::maxPresetFileSize)));
 
     presets.setCurrentName ("Kept");

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -51,6 +52,17 @@ juce::MemoryBlock rawChunk (juce::uint32 magic, juce::uint32 declaredLength, con
     out.writeInt ((int) declaredLength);
     out.write (text.data(), text.size());
     return out.getMemoryBlock();
+}
+
+/** A usable document (uiW 2000, tilt 5) whose attributes, with its filler
+    ones, number the given count. */
+std::string withAttributes (int count)
+{
+    std::string doc = "<PARAMS uiW=\"2000\"";
+    for (int i = 3; i < count; ++i)
+        doc += " a" + std::to_string (i) + "=\"\"";
+
+    return doc + R"(><PARAM id="tilt" value="5"/></PARAMS>)";
 }
 
 void restore (VarnelAudioProcessor& p, const juce::MemoryBlock& chunk)
@@ -166,6 +178,8 @@ TEST_F (StateTest, UnusableChunksChangeNothing)
     for (int i = 0; i < 100000; ++i)
         deep += "<PARAMS>";
 
+    const auto crowded = withAttributes (VarnelState::maxAttributes + 1);
+
     struct Case
     {
         const char* what;
@@ -185,6 +199,9 @@ TEST_F (StateTest, UnusableChunksChangeNothing)
         {"DOCTYPE", rawChunk (0x21324356, 200, R"(<?xml version="1.0"?><!DOCTYPE PARAMS [<!ENTITY w "2000">]><PARAMS uiW="&w;" presetName="Changed"><PARAM id="tilt" value="5"/></PARAMS>)")},
         {"deeply nested elements", rawChunk (0x21324356, (juce::uint32) deep.size(), deep)},
         {"processing instruction inside the root", rawChunk (0x21324356, 200, R"(<PARAMS uiW="2000"><?pi?>text<PARAM id="tilt" value="5"/></PARAMS>)")},
+        {"overlong UTF-8", rawChunk (0x21324356, 200, "<PARAMS uiW=\"2000\"><P\xC0\xAD"
+                                                      "AM/><PARAM id=\"tilt\" value=\"5\"/></PARAMS>")},
+        {"more attributes than are read", rawChunk (0x21324356, (juce::uint32) crowded.size(), crowded)},
     };
 
     auto p = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
@@ -207,6 +224,46 @@ TEST_F (StateTest, UnusableChunksChangeNothing)
     restore (*p, usable);
     EXPECT_EQ (p->uiW.load(), 2000);
     EXPECT_FLOAT_EQ (plain (*p, "tilt"), 5.0f);
+}
+
+TEST_F (StateTest, AsManyAttributesAsAreReadAreRestored)
+{
+    auto p = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
+    const auto doc = withAttributes (VarnelState::maxAttributes);
+    restore (*p, rawChunk (0x21324356, (juce::uint32) doc.size(), doc));
+
+    EXPECT_EQ (p->uiW.load(), 2000);
+    EXPECT_FLOAT_EQ (plain (*p, "tilt"), 5.0f);
+}
+
+TEST_F (StateTest, BinaryAttributesAreDroppedAndTheRestIsRestored)
+{
+    auto p = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
+
+    // The size before the '.' claims no memory, 2 GB, and 4 bytes (which follow).
+    for (const juce::String value : {"-1.", "2147483647.", "4.AAAAAA"})
+    {
+        SCOPED_TRACE (value);
+        restore (*p, chunkOf (R"(<PARAMS base64:uiW=")" + value + R"(" uiH="700"><PARAM id="tilt" value="5" base64:id=")" + value + R"("/><PARAM base64:x=")" + value + R"("><X base64:y=")" + value + R"("/></PARAM></PARAMS>)"));
+
+        EXPECT_EQ (p->uiW.load(), 1200);
+        EXPECT_EQ (p->uiH.load(), 700);
+        EXPECT_FLOAT_EQ (plain (*p, "tilt"), 5.0f);
+        EXPECT_FALSE (chunkText (saved (*p)).contains ("base64")) << chunkText (saved (*p));
+    }
+}
+
+TEST_F (StateTest, TextOfEveryUtf8LengthRestoresAndSavesTheSameBytes)
+{
+    auto source = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
+    source->apvts.state.setProperty ("presetName", juce::String::fromUTF8 ("Caf\xC3\xA9 \xE2\x99\xAB \xF0\x9D\x84\x9E"), nullptr);
+    const auto chunk = saved (*source);
+
+    auto target = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
+    restore (*target, chunk);
+
+    EXPECT_EQ (target->apvts.state["presetName"].toString(), source->apvts.state["presetName"].toString());
+    EXPECT_EQ (saved (*target), chunk);
 }
 
 TEST_F (StateTest, RootTagIsComparedIgnoringCase)
