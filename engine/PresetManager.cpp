@@ -1,12 +1,11 @@
 #include "PresetManager.h"
 
 #include "PluginProcessor.h"
+#include "RegularFile.h"
 #include "VarnelState.h"
 
 #include <optional>
 #include <vector>
-
-#include <sys/stat.h>
 
 namespace
 {
@@ -62,14 +61,6 @@ const std::array<FactoryPreset, PresetManager::factoryPresetNames.size()> factor
 bool isLookParameter (const juce::String& id)
 {
     return id == "theme" || id == "staticColor";
-}
-
-/** Whether a file is a regular one, or a link to one: a FIFO, device or
-    socket can block whoever opens it. */
-bool isRegularFile (const juce::File& file)
-{
-    struct stat info;
-    return stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 
 /** Reads a preset file of at most maxPresetFileSize bytes as one XML document. */
