@@ -1,7 +1,7 @@
 #include "PluginEditor.h"
 
 #include "../engine/ThemePreference.h"
-#include "../views/ComponentPicture.h"
+#include "../render/ComponentPicture.h"
 #include "../style/Fonts.h"
 #include "EditorEnvironment.h"
 #include "EditorLayout.h"

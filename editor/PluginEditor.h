@@ -11,7 +11,7 @@
 #include "../style/Theme.h"
 #include "../style/VarnelLookAndFeel.h"
 #include "../views/GoniometerComponent.h"
-#include "../views/LayerCache.h"
+#include "../render/LayerCache.h"
 #include "../views/MeterComponent.h"
 #include "../views/ScopeComponent.h"
 #include "../views/SpectrumComponent.h"

@@ -1,9 +1,9 @@
 #include "GoniometerComponent.h"
 
 #include "ColorMap.h"
-#include "FastPaint.h"
+#include "../render/FastPaint.h"
 #include "FocusBands.h"
-#include "PixelBlend.h"
+#include "../render/PixelBlend.h"
 #include "RingReader.h"
 #include "../style/Fonts.h"
 #include "../style/Theme.h"
