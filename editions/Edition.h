@@ -67,9 +67,6 @@ struct Facts
     View view;
     /** The main spectrum view always shows the spectrogram, whatever "spectrogram" holds. */
     bool spectrogramOnly;
-    SpectrumPageRows spectrumPageRows;
-    /** The MAIN page offers the loudness target and the statistics' reset. */
-    bool loudnessRows;
     /** The window can become the compact strip. */
     bool compactMode;
     /** Presets can be reached from the window: preset box, menu, save dialog and "Preset" row. */
@@ -77,12 +74,12 @@ struct Facts
 };
 
 inline constexpr std::array<Facts, 6> table {{
-    {"Varnel Suite", "", {{1200, 1200, 3200}, {660, 620, 2000}}, View::all, false, SpectrumPageRows::all, true, true, true},
-    {"Varnel Levels", "LEVELS", {{360, 300, 560}, {680, 520, 2200}}, View::meter, false, SpectrumPageRows::none, true, false, false},
-    {"Varnel Spectrum", "SPECTRUM", {{960, 640, 3200}, {540, 380, 2000}}, View::spectrum, false, SpectrumPageRows::spectrum, false, false, false},
-    {"Varnel Gonio", "GONIO", {{540, 400, 1400}, {600, 460, 1600}}, View::gonio, false, SpectrumPageRows::none, false, false, false},
-    {"Varnel Spectrogram", "SPECTROGRAM", {{960, 640, 3200}, {540, 380, 2000}}, View::spectrum, true, SpectrumPageRows::spectrogram, false, false, false},
-    {"Varnel Scope", "SCOPE", {{960, 640, 3200}, {460, 320, 1600}}, View::scope, false, SpectrumPageRows::none, false, false, false},
+    {"Varnel Suite", "", {{1200, 1200, 3200}, {660, 620, 2000}}, View::all, false, true, true},
+    {"Varnel Levels", "LEVELS", {{360, 300, 560}, {680, 520, 2200}}, View::meter, false, false, false},
+    {"Varnel Spectrum", "SPECTRUM", {{960, 640, 3200}, {540, 380, 2000}}, View::spectrum, false, false, false},
+    {"Varnel Gonio", "GONIO", {{540, 400, 1400}, {600, 460, 1600}}, View::gonio, false, false, false},
+    {"Varnel Spectrogram", "SPECTROGRAM", {{960, 640, 3200}, {540, 380, 2000}}, View::spectrum, true, false, false},
+    {"Varnel Scope", "SCOPE", {{960, 640, 3200}, {460, 320, 1600}}, View::scope, false, false, false},
 }};
 
 constexpr const Facts& facts (Edition e) noexcept
@@ -94,6 +91,22 @@ constexpr const Facts& facts (Edition e) noexcept
 constexpr bool shows (Edition e, View v) noexcept
 {
     return facts (e).view == View::all || facts (e).view == v;
+}
+
+/** Which rows the spectrum tab's page holds: those of the spectrum view the window shows. */
+constexpr SpectrumPageRows spectrumPageRows (Edition e) noexcept
+{
+    if (facts (e).view == View::all)
+        return SpectrumPageRows::all;
+    if (!shows (e, View::spectrum))
+        return SpectrumPageRows::none;
+    return facts (e).spectrogramOnly ? SpectrumPageRows::spectrogram : SpectrumPageRows::spectrum;
+}
+
+/** Whether the MAIN page offers the loudness target and the statistics' reset: where the levels are shown. */
+constexpr bool loudnessRows (Edition e) noexcept
+{
+    return shows (e, View::meter);
 }
 
 /** The settings call-out's tabs, left to right; it opens on the first. */

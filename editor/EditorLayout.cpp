@@ -66,7 +66,7 @@ juce::Point<int> windowSize (int w, int h, const VarnelState::WindowLimits& limi
 Full full (int w, int h, const Panes& panes, bool split) noexcept
 {
     Full r;
-    const int hh = std::min (h, 60);
+    const int hh = headerHeight (h);
 
     // Right-hand slots, from the right edge leftwards.
     int remaining = w;
@@ -166,6 +166,11 @@ Full full (int w, int h, const Panes& panes, bool split) noexcept
     r.gonio = {10 + cw + g3, y, L - cw - g3, lh};
 
     return r;
+}
+
+int headerHeight (int h) noexcept
+{
+    return std::min (h, 60);
 }
 
 int singleViewHeaderHeight (int h) noexcept

@@ -81,6 +81,9 @@ struct SingleView
     juce::Rectangle<int> gear, help, view;
 };
 
+/** Height of the full layout's header in a window h high. */
+int headerHeight (int h) noexcept;
+
 /** Height of the single-view header in a window h high. */
 int singleViewHeaderHeight (int h) noexcept;
 

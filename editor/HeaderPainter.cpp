@@ -1,5 +1,6 @@
 #include "HeaderPainter.h"
 
+#include "EditorLayout.h"
 #include "../style/Fonts.h"
 #include "../style/PanelFinish.h"
 #include "../style/Theme.h"
@@ -8,11 +9,6 @@
 
 namespace HeaderPainter
 {
-int headerHeight (int h) noexcept
-{
-    return std::min (h, 60);
-}
-
 int logoWidth (int w) noexcept
 {
     return std::min (w, 72);
@@ -74,12 +70,12 @@ void paintLogoInto (juce::Graphics& g, const juce::Drawable& logo, juce::Rectang
 
 void paintLogo (juce::Graphics& g, const juce::Drawable& logo, int w, int h)
 {
-    paintLogoInto (g, logo, {12.0f, 8.0f, (float) std::max (logoWidth (w) - 24, 0), (float) std::max (headerHeight (h) - 16, 0)});
+    paintLogoInto (g, logo, {12.0f, 8.0f, (float) std::max (logoWidth (w) - 24, 0), (float) std::max (EditorLayout::headerHeight (h) - 16, 0)});
 }
 
 void paintTitle (juce::Graphics& g, int w, int h)
 {
-    const int hh = headerHeight (h), lw = logoWidth (w);
+    const int hh = EditorLayout::headerHeight (h), lw = logoWidth (w);
 
     const auto titleFont = Fonts::sans (30.0f, true);
     g.setFont (titleFont);
@@ -95,7 +91,7 @@ void paintTitle (juce::Graphics& g, int w, int h)
 
 void paintSingleViewHeader (juce::Graphics& g, const juce::Drawable* logo, int w, int h, const juce::String& title)
 {
-    const int hh = std::min (h, 44), x0 = std::min (w, 44);
+    const int hh = EditorLayout::singleViewHeaderHeight (h), x0 = std::min (w, 44);
 
     if (logo != nullptr)
         paintLogoInto (g, *logo, {8.0f, 6.0f, (float) std::max (0, x0 - 16), (float) std::max (0, hh - 12)});
@@ -104,11 +100,11 @@ void paintSingleViewHeader (juce::Graphics& g, const juce::Drawable* logo, int w
     const auto nw = wordFont.getStringWidthFloat ("VARNEL");
     g.setColour (juce::Colours::white);
     g.setFont (wordFont);
-    g.drawText ("VARNEL", juce::Rectangle<int> {x0, 0, 120, 44}, juce::Justification::centredLeft, true);
+    g.drawText ("VARNEL", juce::Rectangle<int> {x0, 0, 120, hh}, juce::Justification::centredLeft, true);
 
     g.setColour (Theme::accent);
     g.setFont (Fonts::sans (11.0f, true));
-    g.drawText (title, juce::Rectangle<int> {x0 + (int) nw + 10, 0, 160, 44}, juce::Justification::centredLeft, true);
+    g.drawText (title, juce::Rectangle<int> {x0 + (int) nw + 10, 0, 160, hh}, juce::Justification::centredLeft, true);
 }
 
 void paintHeadphones (juce::Graphics& g, juce::Rectangle<int> channelBounds)

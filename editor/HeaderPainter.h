@@ -10,8 +10,7 @@
 */
 namespace HeaderPainter
 {
-/** Height of the full layout's header, and width of the logo slot, in a window of w x h. */
-int headerHeight (int h) noexcept;
+/** Width of the full header's logo slot in a window w wide. */
 int logoWidth (int w) noexcept;
 
 /** The whole window's background: grain under a faint light-to-dark wash in

@@ -1,7 +1,7 @@
 #include "PluginEditor.h"
 
 #include "../engine/ThemePreference.h"
-#include "../views/ComponentPicture.h"
+#include "../render/ComponentPicture.h"
 #include "../style/Fonts.h"
 #include "EditorEnvironment.h"
 #include "EditorLayout.h"
@@ -373,7 +373,7 @@ void VarnelAudioProcessorEditor::applyPresetLayout()
 }
 
 //==============================================================================
-bool VarnelAudioProcessorEditor::isView (const juce::Component& child) const
+bool VarnelAudioProcessorEditor::isView (const juce::Component& child)
 {
     for (const juce::Component* view : views())
         if (&child == view)
@@ -444,10 +444,10 @@ void VarnelAudioProcessorEditor::resized()
     lastSpectrogramOn = spectrogramOn;
     lastSgSplit = splitOn;
 
-    for (juce::Component* c : std::initializer_list<juce::Component*> {&presetBox, &presetsLabel, &focusLabel, &focusBox, &inputKnob, &outputKnob,
-                                                                       &inLabel, &outLabel, &dimButton, &channelControl, &resetButton, &helpButton,
-                                                                       &systemButton, &specSplitter, &scopeSplitter, &meterSplitter})
+    for (auto* c : fullLayoutControls())
         c->setVisible (!compact);
+
+    helpButton.setVisible (!compact);
 
     sgSplitter.setVisible (split);
     splitSpectrogram.setVisible (compact || split);
@@ -511,11 +511,12 @@ void VarnelAudioProcessorEditor::layoutFull (bool split)
 
 void VarnelAudioProcessorEditor::layoutSingleView()
 {
-    for (juce::Component* c : std::initializer_list<juce::Component*> {&presetBox, &presetsLabel, &focusLabel, &focusBox, &inputKnob, &outputKnob,
-                                                                       &inLabel, &outLabel, &dimButton, &channelControl, &resetButton, &systemButton,
-                                                                       &miniButton, &specSplitter, &scopeSplitter, &meterSplitter, &sgSplitter,
-                                                                       &splitSpectrogram})
+    for (auto* c : fullLayoutControls())
         c->setVisible (false);
+
+    miniButton.setVisible (false);
+    sgSplitter.setVisible (false);
+    splitSpectrogram.setVisible (false);
 
     spectrum.setVisible (shows (Editions::View::spectrum));
     scope.setVisible (shows (Editions::View::scope));
@@ -530,7 +531,7 @@ void VarnelAudioProcessorEditor::layoutSingleView()
     gearButton.setBounds (r.gear);
     helpButton.setBounds (r.help);
 
-    for (juce::Component* view : std::initializer_list<juce::Component*> {&spectrum, &scope, &gonio, &meter})
+    for (auto* view : views())
         if (view->isVisible())
             view->setBounds (r.view);
 }

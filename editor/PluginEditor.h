@@ -11,7 +11,7 @@
 #include "../style/Theme.h"
 #include "../style/VarnelLookAndFeel.h"
 #include "../views/GoniometerComponent.h"
-#include "../views/LayerCache.h"
+#include "../render/LayerCache.h"
 #include "../views/MeterComponent.h"
 #include "../views/ScopeComponent.h"
 #include "../views/SpectrumComponent.h"
@@ -204,8 +204,15 @@ private:
     void advanceFade();
 
     /** The five views, and whether a child is one of them. */
-    std::array<const juce::Component*, 5> views() const { return {&spectrum, &splitSpectrogram, &scope, &gonio, &meter}; }
-    bool isView (const juce::Component&) const;
+    std::array<juce::Component*, 5> views() { return {&spectrum, &splitSpectrogram, &scope, &gonio, &meter}; }
+    bool isView (const juce::Component&);
+
+    /** The header's controls and the splitters that only the full layout shows: the strip and a single-view window hide them. */
+    std::array<juce::Component*, 15> fullLayoutControls()
+    {
+        return {&presetBox, &presetsLabel, &focusLabel, &focusBox, &inputKnob, &outputKnob, &inLabel, &outLabel,
+                &dimButton, &channelControl, &resetButton, &systemButton, &specSplitter, &scopeSplitter, &meterSplitter};
+    }
     void easeChannelControl();
     void updateCaptureState();
     void showPresetName();

@@ -32,7 +32,7 @@ SettingsTabs::PageFactory pageFactory (Editor& editor, Editions::Tab tab)
     {
         case Editions::Tab::spectrum:
             return [e, &apvts]
-            { return SettingsPages::specPage (apvts, actionsFor (*e), e->facts().spectrumPageRows); };
+            { return SettingsPages::specPage (apvts, actionsFor (*e), Editions::spectrumPageRows (e->processor.edition)); };
         case Editions::Tab::scope:
             return [&apvts]
             { return SettingsPages::scopePage (apvts); };
@@ -70,7 +70,7 @@ SettingsPages::MainState mainStateFor (const Editor& editor)
 {
     SettingsPages::MainState state;
     state.headerControls = editor.headerControlsHidden();
-    state.loudnessRows = editor.facts().loudnessRows;
+    state.loudnessRows = Editions::loudnessRows (editor.processor.edition);
     state.presetRow = editor.facts().presets;
     state.systemAudioActive = editor.processor.sysAudioActive.load();
     state.systemAudioOffered = editor.systemAudioOffered || HeaderActions::systemAudioCapturing (editor.processor);

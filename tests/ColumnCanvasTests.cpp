@@ -1,4 +1,4 @@
-#include "views/ColumnCanvas.h"
+#include "render/ColumnCanvas.h"
 
 #include <gtest/gtest.h>
 

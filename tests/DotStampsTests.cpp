@@ -1,5 +1,5 @@
 #include "support/ReferencePictures.h"
-#include "views/DotStamps.h"
+#include "render/DotStamps.h"
 
 #include <gtest/gtest.h>
 

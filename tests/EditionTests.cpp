@@ -10,6 +10,7 @@
 #include "support/FakeCaptureBackend.h"
 #include "support/MakeProcessor.h"
 #include "support/ScopedEnv.h"
+#include "support/SettingsRows.h"
 #include "support/Signals.h"
 #include "support/TemporaryHome.h"
 
@@ -568,14 +569,14 @@ TEST_F (EditionTest, TheGearOpensTheEditionsTabsOnTheFirst)
 
 TEST_F (EditionTest, EachEditionsSettingsPagesHoldItsRows)
 {
-    const juce::StringArray look {"Theme", "Flat color", "Flat color pick", "Dim amount (dB)"};
-    const juce::StringArray monitoring {"HEADER CONTROLS", "Input gain", "Output gain", "Dim", "Focus area", "Channel"};
-    const juce::StringArray monitoringCapturing {"HEADER CONTROLS", "Input gain", SettingsPages::captureNote, "Focus area", "Channel"};
-    const juce::StringArray loudness {"Target", "Loudness stats"};
-    const juce::StringArray system {"System audio"};
-    const juce::StringArray spectrumRows {"Tilt dB/oct", "SPECTRUM", "FFT Size", "Range dB", "Smoothing", "Bands (0=line)", "Freq color",
-                                          "History line", "Reference", "Ref difference", "Match loudness", "Capture ref", "Clear ref"};
-    const juce::StringArray spectrogramRows {"SPECTROGRAM", "Scale", "Color", "Floor dB", "Bias low/high", "Freeze"};
+    namespace rows = settingsrows;
+    const auto look = rows::labels (rows::lookRows);
+    const auto monitoring = rows::labels (rows::concat ({rows::headerStart, rows::outputRows, rows::headerRows}));
+    const auto monitoringCapturing = rows::labels (rows::concat ({rows::headerStart, rows::noteRow, rows::headerRows}));
+    const auto loudness = rows::labels (rows::loudnessRows);
+    const auto system = rows::labels (rows::systemRow (false));
+    const auto spectrumRows = rows::labels (rows::spectrumRows);
+    const auto spectrogramRows = rows::labels (rows::spectrogramRows);
 
     const auto join = [] (std::initializer_list<juce::StringArray> parts)
     {

@@ -1,4 +1,4 @@
-#include "views/FastPaint.h"
+#include "render/FastPaint.h"
 
 #include <gtest/gtest.h>
 

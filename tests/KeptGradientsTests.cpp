@@ -1,4 +1,4 @@
-#include "views/KeptGradients.h"
+#include "render/KeptGradients.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "editor/HeaderPainter.h"
 #include "style/Theme.h"
-#include "views/LayerCache.h"
-#include "views/PanelCache.h"
+#include "render/LayerCache.h"
+#include "render/PanelCache.h"
 
 #include "support/ColourProbes.h"
 

@@ -1,4 +1,4 @@
-#include "views/PixelBlend.h"
+#include "render/PixelBlend.h"
 
 #include <gtest/gtest.h>
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <set>
 
 namespace
 {
@@ -202,6 +203,32 @@ TEST_F (PluginEditor, CompactStateOpensCompactAndComesBackToItsSize)
     EXPECT_EQ (e.getConstrainer()->getMinimumHeight(), 620);
     EXPECT_TRUE (e.presetBox.isVisible());
     EXPECT_FALSE (e.splitSpectrogram.isVisible());
+}
+
+TEST_F (PluginEditor, TheStripHidesTheHeadersControlsAndTheFullWindowShowsThemAgain)
+{
+    auto& e = open();
+
+    const auto visibleChildren = [&e]
+    {
+        std::set<const juce::Component*> visible;
+        for (auto* child : e.getChildren())
+            if (child->isVisible() && dynamic_cast<juce::TooltipWindow*> (child) == nullptr && dynamic_cast<juce::ResizableCornerComponent*> (child) == nullptr)
+                visible.insert (child);
+        return visible;
+    };
+    const auto full = visibleChildren();
+    EXPECT_EQ (full.count (&e.presetBox), 1u);
+    EXPECT_EQ (full.count (&e.helpButton), 1u);
+
+    e.miniButton.onClick();
+    runMessages();
+    const std::set<const juce::Component*> strip {&e.gearButton, &e.miniButton, &e.spectrum, &e.splitSpectrogram, &e.scope, &e.gonio, &e.meter};
+    EXPECT_EQ (visibleChildren(), strip);
+
+    e.miniButton.onClick();
+    runMessages();
+    EXPECT_EQ (visibleChildren(), full);
 }
 
 TEST_F (PluginEditor, CompactWindowSpansItsDisplayAndReturns)

@@ -4,7 +4,7 @@
 #include "support/Signals.h"
 #include "views/ColorMap.h"
 #include "views/ScopeComponent.h"
-#include "views/TraceCanvas.h"
+#include "render/TraceCanvas.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include "engine/PluginProcessor.h"
 #include "style/Theme.h"
 
+#include "support/SettingsRows.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -13,110 +14,7 @@
 
 namespace
 {
-enum class Kind
-{
-    choice,
-    toggle,
-    slider,
-    action,
-    heading,
-    note
-};
-
-/** A row as the page should have it: kind, label, and the parameter id
-    (controls) or the button text (actions). */
-struct ExpectedRow
-{
-    Kind kind;
-    juce::String label, target;
-};
-
-using Rows = std::vector<ExpectedRow>;
-
-const Rows specRows {
-    {Kind::toggle, "Spectrogram", "spectrogram"},
-    {Kind::toggle, "Side by side", "sgSplit"},
-    {Kind::slider, "Tilt dB/oct", "tilt"},
-    {Kind::heading, "SPECTRUM", {}},
-    {Kind::choice, "FFT Size", "fftSize"},
-    {Kind::slider, "Range dB", "specRange"},
-    {Kind::slider, "Smoothing", "specSmooth"},
-    {Kind::slider, "Bands (0=line)", "specBands"},
-    {Kind::toggle, "Freq color", "specFreqColor"},
-    {Kind::toggle, "History line", "specHistory"},
-    {Kind::choice, "Reference", "specRefFactory"},
-    {Kind::toggle, "Ref difference", "specRefDiff"},
-    {Kind::toggle, "Match loudness", "specRefMatch"},
-    {Kind::action, "Capture ref", "Capture"},
-    {Kind::action, "Clear ref", "Clear"},
-    {Kind::heading, "SPECTROGRAM", {}},
-    {Kind::choice, "Scale", "sgScale"},
-    {Kind::choice, "Color", "sgColour"},
-    {Kind::slider, "Floor dB", "sgFloor"},
-    {Kind::slider, "Bias low/high", "sgBias"},
-    {Kind::toggle, "Freeze", "sgFreeze"},
-};
-
-const Rows scopeRows {
-    {Kind::slider, "Time (ms)", "scopeMs"},
-    {Kind::slider, "Zoom", "scopeZoom"},
-    {Kind::choice, "Color", "scopeColorMode"},
-    {Kind::choice, "Map", "scopeColorMap"},
-    {Kind::slider, "Brightness", "scopeBright"},
-    {Kind::slider, "Anti-flicker", "scopeAntiFlicker"},
-    {Kind::toggle, "Mirror", "scopeMirror"},
-    {Kind::toggle, "Peak history", "scopePeakHist"},
-    {Kind::toggle, "Free scroll", "scopeFree"},
-    {Kind::toggle, "Freeze", "scopeFreeze"},
-};
-
-const Rows gonioRows {
-    {Kind::choice, "Mode", "gonioMode"},
-    {Kind::slider, "Gain", "gonioGain"},
-    {Kind::slider, "Persistence", "gonioPersist"},
-    {Kind::toggle, "Guides", "gonioGuides"},
-    {Kind::toggle, "Normalize", "gonioNormalize"},
-    {Kind::slider, "Dot Size", "gonioDotSize"},
-    {Kind::choice, "Detection", "gonioDetect"},
-};
-
-const Rows levelsRows {
-    {Kind::choice, "Scale", "meterScale"},
-    {Kind::slider, "Speed (fast > slow)", "meterSpeed"},
-    {Kind::slider, "VU 0dB ref", "vuRef"},
-};
-
-const Rows lookRows {
-    {Kind::choice, "Theme", "theme"},
-    {Kind::toggle, "Flat color", "staticColor"},
-    {Kind::action, "Flat color pick", "Pick..."},
-    {Kind::slider, "Dim amount (dB)", "dimAmount"},
-};
-
-Rows concat (std::initializer_list<Rows> parts)
-{
-    Rows all;
-    for (const auto& part : parts)
-        all.insert (all.end(), part.begin(), part.end());
-    return all;
-}
-
-const Rows headerStart {
-    {Kind::heading, "HEADER CONTROLS", {}},
-    {Kind::slider, "Input gain", "inputGain"},
-};
-const Rows outputRows {
-    {Kind::slider, "Output gain", "outputGain"},
-    {Kind::toggle, "Dim", "dim"},
-};
-const Rows noteRow {{Kind::note, SettingsPages::captureNote, {}}};
-const Rows headerEnd {
-    {Kind::choice, "Focus area", "focus"},
-    {Kind::choice, "Channel", "channelMode"},
-    {Kind::choice, "Target", "loudTarget"},
-    {Kind::action, "Loudness stats", "Reset"},
-    {Kind::action, "Preset", "Mix Bus"},
-};
+using namespace settingsrows;
 
 class SettingsPagesTest : public ::testing::Test
 {
@@ -218,7 +116,7 @@ TEST_F (SettingsPagesTest, CompactMainPageOffersTheHeadersControls)
     state.systemAudioActive = true;
     state.systemAudioOffered = true;
     const auto page = SettingsPages::mainPage (processor.apvts, state, actions);
-    expectRows (*page, concat ({lookRows, headerStart, noteRow, headerEnd, {{Kind::action, "System audio", "Turn off"}}}));
+    expectRows (*page, concat ({lookRows, headerStart, noteRow, headerEnd, systemRow (true)}));
 
     const auto& note = *page->getRows()[6];
     EXPECT_EQ (note.label->findColour (juce::Label::textColourId), Theme::textDim);
@@ -226,14 +124,12 @@ TEST_F (SettingsPagesTest, CompactMainPageOffersTheHeadersControls)
 
     state.systemAudioActive = false;
     expectRows (*SettingsPages::mainPage (processor.apvts, state, actions),
-                concat ({lookRows, headerStart, outputRows, headerEnd, {{Kind::action, "System audio", "Turn on"}}}));
+                concat ({lookRows, headerStart, outputRows, headerEnd, systemRow (false)}));
 }
 
 TEST_F (SettingsPagesTest, SingleViewPagesHoldTheirGroupsBoundToTheirParameters)
 {
     using Editions::SpectrumPageRows;
-    const Rows spectrumRows (specRows.begin() + 2, specRows.begin() + 15);
-    const Rows spectrogramRows (specRows.begin() + 15, specRows.end());
 
     expectRows (*SettingsPages::specPage (processor.apvts, actions, SpectrumPageRows::spectrum), spectrumRows);
     expectRows (*SettingsPages::specPage (processor.apvts, actions, SpectrumPageRows::spectrogram), spectrogramRows);
@@ -244,14 +140,11 @@ TEST_F (SettingsPagesTest, SingleViewPagesHoldTheirGroupsBoundToTheirParameters)
     state.headerControls = true;
     state.presetRow = false;
     state.systemAudioOffered = true;
-    const Rows headerRows (headerEnd.begin(), headerEnd.begin() + 2);
-    const Rows loudnessRows (headerEnd.begin() + 2, headerEnd.begin() + 4);
-    const Rows systemRow {{Kind::action, "System audio", "Turn on"}};
 
-    expectRows (*SettingsPages::mainPage (processor.apvts, state, actions), concat ({lookRows, headerStart, outputRows, headerRows, loudnessRows, systemRow}));
+    expectRows (*SettingsPages::mainPage (processor.apvts, state, actions), concat ({lookRows, headerStart, outputRows, headerRows, loudnessRows, systemRow (false)}));
 
     state.loudnessRows = false;
-    expectRows (*SettingsPages::mainPage (processor.apvts, state, actions), concat ({lookRows, headerStart, outputRows, headerRows, systemRow}));
+    expectRows (*SettingsPages::mainPage (processor.apvts, state, actions), concat ({lookRows, headerStart, outputRows, headerRows, systemRow (false)}));
 }
 
 TEST_F (SettingsPagesTest, PageSizes)

@@ -1,5 +1,5 @@
 #include "style/Fonts.h"
-#include "views/TextStamp.h"
+#include "render/TextStamp.h"
 
 #include <gtest/gtest.h>
 

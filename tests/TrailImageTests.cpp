@@ -1,5 +1,5 @@
 #include "support/ReferencePictures.h"
-#include "views/TrailImage.h"
+#include "render/TrailImage.h"
 
 #include <gtest/gtest.h>
 

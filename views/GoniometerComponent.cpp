@@ -1,10 +1,10 @@
 #include "GoniometerComponent.h"
 
 #include "ColorMap.h"
-#include "FastPaint.h"
+#include "../render/FastPaint.h"
 #include "FocusBands.h"
+#include "../render/PixelBlend.h"
 #include "ReadingText.h"
-#include "PixelBlend.h"
 #include "RingReader.h"
 #include "../style/Fonts.h"
 #include "../style/Theme.h"

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "../engine/PluginProcessor.h"
-#include "DotStamps.h"
-#include "LayerCache.h"
-#include "LiveRepaint.h"
-#include "TextStamp.h"
-#include "TrailImage.h"
+#include "../render/DotStamps.h"
+#include "../render/LayerCache.h"
+#include "../render/LiveRepaint.h"
+#include "../render/TextStamp.h"
+#include "../render/TrailImage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

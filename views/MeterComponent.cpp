@@ -1,8 +1,8 @@
 #include "MeterComponent.h"
 
 #include "ColorMap.h"
-#include "ComponentPicture.h"
-#include "FastPaint.h"
+#include "../render/ComponentPicture.h"
+#include "../render/FastPaint.h"
 #include "FocusBands.h"
 #include "ReadingText.h"
 #include "RingReader.h"

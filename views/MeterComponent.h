@@ -1,10 +1,10 @@
 #pragma once
 
 #include "../engine/PluginProcessor.h"
-#include "KeptGradients.h"
-#include "LayerCache.h"
-#include "LiveRepaint.h"
-#include "TextStamp.h"
+#include "../render/KeptGradients.h"
+#include "../render/LayerCache.h"
+#include "../render/LiveRepaint.h"
+#include "../render/TextStamp.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -2,7 +2,7 @@
 
 #include "../style/Theme.h"
 #include "ColorMap.h"
-#include "FastPaint.h"
+#include "../render/FastPaint.h"
 #include "RingReader.h"
 
 #include <algorithm>

@@ -2,9 +2,9 @@
 
 #include "../engine/PluginProcessor.h"
 #include "FocusBands.h"
-#include "LiveRepaint.h"
-#include "PanelCache.h"
-#include "TraceCanvas.h"
+#include "../render/LiveRepaint.h"
+#include "../render/PanelCache.h"
+#include "../render/TraceCanvas.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -4,15 +4,15 @@
 #include <juce_dsp/juce_dsp.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "ColumnCanvas.h"
-#include "LayerCache.h"
-#include "LiveRepaint.h"
+#include "../render/ColumnCanvas.h"
+#include "../render/LayerCache.h"
+#include "../render/LiveRepaint.h"
 #include "RealFft.h"
 #include "ReferenceCurveEngine.h"
 #include "ReferenceFileLoader.h"
 #include "SpectrogramEngine.h"
 #include "SpectrumGeometry.h"
-#include "TextStamp.h"
+#include "../render/TextStamp.h"
 
 #include <array>
 #include <atomic>
