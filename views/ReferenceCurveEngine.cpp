@@ -1,6 +1,7 @@
 #include "ReferenceCurveEngine.h"
 
 #include "../engine/LoudnessMeter.h"
+#include "../engine/RegularFile.h"
 #include "ReadingText.h"
 #include "SpectralFrame.h"
 #include "WatchedFileStream.h"
@@ -9,18 +10,6 @@
 #include <array>
 #include <cmath>
 #include <memory>
-
-#include <sys/stat.h>
-
-namespace
-{
-/** True for a regular file (or a link to one): opening anything else, such as a FIFO, can block. */
-bool isRegularFile (const juce::File& file)
-{
-    struct stat info;
-    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
-}
-} // namespace
 
 ReferenceCurveEngine::ReferenceCurveEngine()
 {
