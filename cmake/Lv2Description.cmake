@@ -6,8 +6,8 @@
 #     range, lv2:minimum to lv2:maximum: each point gets its step's value in
 #     that range, which is the value whose text the point's label is;
 #   - each of the processor's programs is offered as a preset that selects it:
-#     the plug-in's one program has no name and selecting it changes nothing,
-#     so no preset is offered;
+#     a program without a name (the plug-in's one program) changes nothing
+#     when selected, so it is not offered;
 #   - the maintainer's home page and mailbox are written as <> when there are
 #     none, which hosts read as the description file itself: they are left out;
 #   - the plug-in's class is lv2:Plugin alone: it is an analyser.
@@ -91,7 +91,7 @@ set(dsp_file "${BUNDLE}/dsp.ttl")
 file(READ "${manifest_file}" manifest)
 file(READ "${dsp_file}" dsp)
 
-string(REGEX REPLACE "<[^>\n]*>\n\ta pset:Preset ;\n(\t[^\n]*\n)*\n?" "" manifest "${manifest}")
+string(REGEX REPLACE "<[^>\n]*>\n\ta pset:Preset ;\n\tlv2:appliesTo <[^>\n]*> ;\n\trdfs:label \"\" ;\n\tstate:state [^\n]*\n\n?" "" manifest "${manifest}")
 
 replace_text(dsp "\ta lv2:Plugin ;\n" "\ta lv2:AnalyserPlugin ;\n")
 replace_text(dsp "\t\tfoaf:homepage <> ;\n" "")

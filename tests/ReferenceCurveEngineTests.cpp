@@ -1,4 +1,5 @@
 #include "engine/PluginProcessor.h"
+#include "support/ReferenceDrops.h"
 #include "support/Signals.h"
 #include "support/TemporaryHome.h"
 #include "views/ReferenceCurveEngine.h"
@@ -781,16 +782,16 @@ struct DropTarget
         runMessages (20);
     }
 
-    /** Runs the message loop for the given time. */
-    static void runMessages (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
-
     /** Runs the message loop until the dropped file's analysis has ended. */
-    void waitForTheDrop()
-    {
-        for (int i = 0; i < 3000 && view->referenceLoader.isLoading(); ++i)
-            runMessages (10);
+    void waitForTheDrop() const { ::waitForTheDrop (view->referenceLoader); }
 
-        ASSERT_FALSE (view->referenceLoader.isLoading());
+    /** How long the long file takes to analyse, whole, on this machine now. */
+    double millisecondsToAnalyseTheLongFile() const
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        ReferenceCurveEngine engine;
+        engine.loadFile (longFile);
+        return juce::Time::getMillisecondCounterHiRes() - start;
     }
 
     float factoryChoice() const { return processor.apvts.getRawParameterValue ("specRefFactory")->load(); }
@@ -832,7 +833,7 @@ TEST (ReferenceCurve, TheWindowGoesOnWhileADroppedFileIsAnalysed)
     juce::MessageManager::callAsync ([&ran]
                                      { ran = juce::Time::getMillisecondCounterHiRes(); });
     while (ran == 0.0 && juce::Time::getMillisecondCounterHiRes() - posted < 10000.0)
-        DropTarget::runMessages (1);
+        runMessages (1);
 
     EXPECT_LT (ran - posted, 50.0);
     EXPECT_TRUE (target.view->referenceLoader.isLoading()) << "the analysis is still under way";
@@ -868,27 +869,29 @@ TEST (ReferenceCurve, TheNewestDropWins)
     loader.load (toneFile (target.temp, "older.wav"));
     std::this_thread::sleep_for (std::chrono::milliseconds (300));
     loader.load (tone);
-    while (loader.isLoading())
-        DropTarget::runMessages (10);
-    DropTarget::runMessages (50);
+    waitForTheDrop (loader);
+    runMessages (50);
     EXPECT_EQ (handedOn.joinIntoString (", "), "tone");
 }
 
 TEST (ReferenceCurve, AReferenceChosenDuringTheAnalysisWins)
 {
     DropTarget target;
+    // Past the time the whole analysis would take: a result of the
+    // cancelled file would have arrived by then.
+    const int pastTheAnalysis = (int) (1.5 * target.millisecondsToAnalyseTheLongFile()) + 100;
 
     target.startALongAnalysis();
     target.chooseFactory (1);
     EXPECT_FALSE (target.view->referenceLoader.isLoading());
-    DropTarget::runMessages (100);
+    runMessages (pastTheAnalysis);
     EXPECT_EQ (target.view->reference.name, "Pink");
     EXPECT_EQ (target.factoryChoice(), 1.0f);
 
     target.startALongAnalysis();
     target.view->clearReference();
     EXPECT_FALSE (target.view->referenceLoader.isLoading());
-    DropTarget::runMessages (100);
+    runMessages (pastTheAnalysis);
     EXPECT_FALSE (target.view->reference.loaded);
 }
 
@@ -899,13 +902,13 @@ TEST (ReferenceCurve, DestroyingTheViewDuringTheAnalysisIsClean)
     // During the analysis.
     target.startALongAnalysis();
     target.view.reset();
-    DropTarget::runMessages (100);
+    runMessages (100);
 
     // After the analysis, with its result on the way to the message thread.
     target.view = std::make_unique<SpectrumComponent> (target.processor);
     target.drop (toneFile (target.temp, "tone.wav"));
     std::this_thread::sleep_for (std::chrono::milliseconds (300));
     target.view.reset();
-    DropTarget::runMessages (100);
+    runMessages (100);
 }
 } // namespace

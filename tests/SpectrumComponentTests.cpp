@@ -1,6 +1,7 @@
 #include "engine/PluginProcessor.h"
 #include "style/Theme.h"
 #include "support/ColourProbes.h"
+#include "support/ReferenceDrops.h"
 #include "support/Signals.h"
 #include "support/TemporaryHome.h"
 #include "views/SpectralFrame.h"
@@ -89,14 +90,6 @@ protected:
     }
 
     /** Runs the message loop until the dropped file's analysis has ended. */
-    void waitForTheDrop()
-    {
-        for (int i = 0; i < 1000 && spectrum->referenceLoader.isLoading(); ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-
-        ASSERT_FALSE (spectrum->referenceLoader.isLoading());
-    }
-
     void click (juce::Point<float> at)
     {
         const auto now = juce::Time::getCurrentTime();
@@ -570,12 +563,12 @@ TEST_F (Spectrum, DroppedFilesBecomeTheReference)
 
     // Only the first name counts: a text file first changes nothing.
     spectrum->filesDropped ({textFile.getFullPathName(), wavFile.getFullPathName()}, 0, 0);
-    waitForTheDrop();
+    waitForTheDrop (spectrum->referenceLoader);
     EXPECT_EQ (spectrum->reference.name, "Natural");
     EXPECT_EQ (get ("specRefFactory"), 2.0f);
 
     spectrum->filesDropped ({wavFile.getFullPathName(), textFile.getFullPathName()}, 0, 0);
-    waitForTheDrop();
+    waitForTheDrop (spectrum->referenceLoader);
     EXPECT_EQ (spectrum->reference.name, "Mixdown");
     EXPECT_EQ (get ("specRefFactory"), 0.0f);
     spectrum->refresh();
