@@ -1,13 +1,12 @@
 #include "CopyFloor.h"
 #include "editor/PluginEditor.h"
 #include "engine/PluginProcessor.h"
+#include "support/TemporaryHome.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <random>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -23,10 +22,6 @@ struct WindowRig
     WindowRig (int width, int height, int displayScale, bool heaviest, Edition edition = Edition::Suite) :
         scale (displayScale)
     {
-        if (const char* previous = std::getenv ("HOME"))
-            savedHome = previous;
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-
         processor = std::make_unique<VarnelAudioProcessor> (edition);
         processor->uiW = width;
         processor->uiH = height;
@@ -54,14 +49,6 @@ struct WindowRig
         // steady state: a short run, such as a display scale of 2 gets, would otherwise time the transient.
         for (int i = 0; i < 60; ++i)
             frame();
-    }
-
-    ~WindowRig()
-    {
-        editor.reset();
-        processor.reset();
-        setenv ("HOME", savedHome.c_str(), 1);
-        home.deleteRecursively();
     }
 
     /** The most expensive settings the views offer: the spectrum with its
@@ -146,8 +133,7 @@ struct WindowRig
     }
 
     juce::ScopedJuceInitialiser_GUI juceInit;
-    juce::File home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("varnel-editor-bench-" + juce::Uuid().toDashedString());
-    std::string savedHome;
+    TemporaryHome home;
     std::unique_ptr<VarnelAudioProcessor> processor;
     std::unique_ptr<VarnelAudioProcessorEditor> editor;
     std::vector<float> signal;

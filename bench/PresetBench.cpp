@@ -1,9 +1,9 @@
 #include "engine/PluginProcessor.h"
 #include "engine/PresetManager.h"
+#include "support/TemporaryHome.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -35,12 +35,6 @@ struct PresetRig
 {
     PresetRig()
     {
-        if (const char* previous = std::getenv ("HOME"))
-            savedHome = previous;
-
-        home.createDirectory();
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-
         processor.emplace();
         presets.emplace (*processor);
 
@@ -54,17 +48,6 @@ struct PresetRig
         auto crowded = ordinary;
         crowded.insert (crowded.find ("<PARAMS") + 7, attributes);
         presets->userPresetFile ("Crowded").replaceWithText (crowded);
-    }
-
-    ~PresetRig()
-    {
-        presets.reset();
-        processor.reset();
-
-        if (savedHome.has_value())
-            setenv ("HOME", savedHome->c_str(), 1);
-
-        home.deleteRecursively();
     }
 
     /** Seconds to load the preset of that name. */
@@ -87,8 +70,7 @@ struct PresetRig
     }
 
     juce::ScopedJuceInitialiser_GUI juceInit;
-    const juce::File home = juce::File::createTempFile ("home");
-    std::optional<std::string> savedHome;
+    TemporaryHome home;
     std::optional<VarnelAudioProcessor> processor;
     std::optional<PresetManager> presets;
 };

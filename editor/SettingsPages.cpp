@@ -102,8 +102,7 @@ void addMonitoringRows (SettingsPanel& p, bool systemAudioActive)
         .addSlider ("Input gain", "inputGain");
 
     if (systemAudioActive)
-        p.addNote (captureNote, []
-                   { return Theme::textDim; });
+        p.addNote (captureNote, SettingsPanel::dimInk);
     else
         p.addSlider ("Output gain", "outputGain")
             .addToggle ("Dim", "dim");

@@ -6,25 +6,22 @@
 
 #include <algorithm>
 
-namespace
-{
-juce::Colour textInk()
-{
-    return Theme::text;
-}
-
-juce::Colour headingInk()
-{
-    return Theme::textDim;
-}
-} // namespace
-
 SettingsPanel::SettingsPanel (juce::AudioProcessorValueTreeState& state) :
     apvts (state)
 {
 }
 
 SettingsPanel::~SettingsPanel() = default;
+
+juce::Colour SettingsPanel::textInk()
+{
+    return Theme::text;
+}
+
+juce::Colour SettingsPanel::dimInk()
+{
+    return Theme::textDim;
+}
 
 SettingsPanel::Row& SettingsPanel::addLabelRow (const juce::String& text, Ink colour, juce::Font font)
 {
@@ -88,7 +85,7 @@ SettingsPanel& SettingsPanel::addAction (const juce::String& label, const juce::
 
 SettingsPanel& SettingsPanel::addSection (const juce::String& title)
 {
-    auto& row = addLabelRow (title.toUpperCase(), headingInk, Fonts::sans (10.5f, true));
+    auto& row = addLabelRow (title.toUpperCase(), dimInk, Fonts::sans (10.5f, true));
     row.isSection = true;
     row.height = sectionHeight;
     return *this;

@@ -21,6 +21,10 @@ public:
     /** A label colour, read from the theme whenever the theme changes. */
     using Ink = juce::Colour (*)();
 
+    /** The theme's text colour, for row labels, and its dim one, for headings. */
+    static juce::Colour textInk();
+    static juce::Colour dimInk();
+
     /** One row of the page. */
     struct Row
     {

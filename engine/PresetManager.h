@@ -48,8 +48,9 @@ public:
 
     /** Loads a user preset file. A missing, oversized, unreadable, malformed
         or foreign file, one that is no regular file (never opened), or a name
-        that leads out of the folder, changes nothing. The theme, the static-colour switch and a stored "sysAudio"
-        stay as they are; the four layout values are held to their limits. */
+        that leads out of the folder, changes nothing. The theme, the
+        static-colour switch and a stored "sysAudio" stay as they are; the
+        four layout values are held to their limits. */
     void loadUser (const juce::String& name);
 
     /** The file of a user preset: name + ".xml" directly inside the presets

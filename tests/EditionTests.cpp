@@ -13,6 +13,7 @@
 #include "support/SettingsRows.h"
 #include "support/Signals.h"
 #include "support/TemporaryHome.h"
+#include "support/VisibleChildren.h"
 
 #include <gtest/gtest.h>
 
@@ -144,17 +145,14 @@ protected:
     }
 
     /** The editor's visible children by name, sorted (tooltips and the resize corner left out). */
-    static juce::StringArray visibleChildren (VarnelAudioProcessorEditor& ed)
+    static juce::StringArray visibleChildNames (VarnelAudioProcessorEditor& ed)
     {
         const std::pair<juce::Component*, const char*> names[] {
             {&ed.gearButton, "gear"}, {&ed.helpButton, "help"}, {&ed.spectrum, "spectrum"}, {&ed.scope, "scope"}, {&ed.gonio, "gonio"}, {&ed.meter, "meter"}, {&ed.systemButton, "system"}};
 
         juce::StringArray visible;
-        for (auto* child : ed.getChildren())
+        for (auto* child : visibleChildren (ed))
         {
-            if (!child->isVisible() || dynamic_cast<juce::TooltipWindow*> (child) != nullptr || dynamic_cast<juce::ResizableCornerComponent*> (child) != nullptr)
-                continue;
-
             const auto* named = std::find_if (std::begin (names), std::end (names), [child] (const auto& n)
                                               { return n.first == child; });
             visible.add (named != std::end (names) ? named->second : "other");
@@ -305,7 +303,7 @@ TEST_F (EditionTest, EveryEditionKeepsAllParametersAndTheCompactFlagItNeverUses)
 
         auto& ed = open();
         EXPECT_FALSE (ed.compact);
-        EXPECT_EQ (visibleChildren (ed), singleViewChildren (e)) << visibleChildren (ed).joinIntoString (",");
+        EXPECT_EQ (visibleChildNames (ed), singleViewChildren (e)) << visibleChildNames (ed).joinIntoString (",");
         ed.miniButton.onClick();
         EXPECT_FALSE (ed.compact) << "MINI does nothing";
         editor.reset();
@@ -398,7 +396,7 @@ TEST_F (EditionTest, ASingleViewWindowShowsOnlyItsViewGearAndHelp)
             ed.systemButton.setVisible (true); // shown by other code: the next layout hides it again
             ed.resized();
 
-            EXPECT_EQ (visibleChildren (ed), singleViewChildren (e)) << visibleChildren (ed).joinIntoString (",");
+            EXPECT_EQ (visibleChildNames (ed), singleViewChildren (e)) << visibleChildNames (ed).joinIntoString (",");
 
             const auto r = EditorLayout::singleView (size.x, size.y);
             EXPECT_EQ (ed.gearButton.getBounds(), r.gear);

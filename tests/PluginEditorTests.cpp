@@ -5,6 +5,7 @@
 #include "support/EditorDefaults.h"
 #include "support/ScopedEnv.h"
 #include "support/TemporaryHome.h"
+#include "support/VisibleChildren.h"
 
 #include <gtest/gtest.h>
 
@@ -209,26 +210,23 @@ TEST_F (PluginEditor, TheStripHidesTheHeadersControlsAndTheFullWindowShowsThemAg
 {
     auto& e = open();
 
-    const auto visibleChildren = [&e]
+    const auto visible = [&e]
     {
-        std::set<const juce::Component*> visible;
-        for (auto* child : e.getChildren())
-            if (child->isVisible() && dynamic_cast<juce::TooltipWindow*> (child) == nullptr && dynamic_cast<juce::ResizableCornerComponent*> (child) == nullptr)
-                visible.insert (child);
-        return visible;
+        const auto children = visibleChildren (e);
+        return std::set<const juce::Component*> (children.begin(), children.end());
     };
-    const auto full = visibleChildren();
+    const auto full = visible();
     EXPECT_EQ (full.count (&e.presetBox), 1u);
     EXPECT_EQ (full.count (&e.helpButton), 1u);
 
     e.miniButton.onClick();
     runMessages();
     const std::set<const juce::Component*> strip {&e.gearButton, &e.miniButton, &e.spectrum, &e.splitSpectrogram, &e.scope, &e.gonio, &e.meter};
-    EXPECT_EQ (visibleChildren(), strip);
+    EXPECT_EQ (visible(), strip);
 
     e.miniButton.onClick();
     runMessages();
-    EXPECT_EQ (visibleChildren(), full);
+    EXPECT_EQ (visible(), full);
 }
 
 TEST_F (PluginEditor, CompactWindowSpansItsDisplayAndReturns)
