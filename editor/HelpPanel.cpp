@@ -42,7 +42,25 @@ void HelpPanel::body (const juce::String& text)
     editor.insertTextAtCaret (text + "\n");
 }
 
-std::unique_ptr<HelpPanel> HelpPanel::createQuickGuide()
+namespace
+{
+/** Where the edition's window offers the loudness target, in the guide's words; empty where it has none. */
+juce::String targetPlace (Edition edition)
+{
+    if (!Editions::loudnessRows (edition))
+        return {};
+
+    // The meter has a Target box while it is tall enough for the loudness
+    // readout, which the full Suite window always gives it; a single-view
+    // window also has the row on its MAIN tab, and the compact strip only that.
+    if (Editions::facts (edition).view != Editions::View::all)
+        return "the meter's Target box, or the gear's MAIN tab";
+
+    return "the meter's Target box; in the compact strip, the gear's MAIN tab";
+}
+} // namespace
+
+std::unique_ptr<HelpPanel> HelpPanel::createQuickGuide (Edition edition)
 {
     auto panel = std::make_unique<HelpPanel>();
     auto& p = *panel;
@@ -87,12 +105,14 @@ std::unique_ptr<HelpPanel> HelpPanel::createQuickGuide()
             "- Correlation meter below: +1 mono-compatible, 0 wide, -1 out of phase.");
 
     p.head ("LEVELS & LOUDNESS");
-    p.body ("- VU: analog-style needle (0 VU = the VU ref you set in dBFS).\n"
-            "- PK / RMS / DYN: peak, average, and crest (peak-minus-RMS) per channel.\n"
-            "- LUFS M/S/I: Momentary / Short-term / Integrated loudness (ITU-R BS.1770-4).\n"
-            "- TP: True Peak (dBTP). LRA: loudness range. PLR/PSR: peak-to-loudness ratios.\n"
-            "- Target (the meter's box, or the gear's MAIN tab): pick a platform (Spotify -14, etc.) - bars go red when over.\n"
-            "- Scale: Normal or K-System (K-20/14/12) shifts the bar 0 to -20/-14/-12 dBFS. The VU needle keeps its own separate reference.");
+    juce::String levels ("- VU: analog-style needle (0 VU = the VU ref you set in dBFS).\n"
+                         "- PK / RMS / DYN: peak, average, and crest (peak-minus-RMS) per channel.\n"
+                         "- LUFS M/S/I: Momentary / Short-term / Integrated loudness (ITU-R BS.1770-4).\n"
+                         "- TP: True Peak (dBTP). LRA: loudness range. PLR/PSR: peak-to-loudness ratios.\n");
+    if (const auto target = targetPlace (edition); target.isNotEmpty())
+        levels << "- Target (" << target << "): pick a platform (Spotify -14, etc.) - bars go red when over.\n";
+    levels << "- Scale: Normal or K-System (K-20/14/12) shifts the bar 0 to -20/-14/-12 dBFS. The VU needle keeps its own separate reference.";
+    p.body (levels);
 
     p.head ("SYSTEM AUDIO (STANDALONE)");
     p.body ("In the standalone app, the SYSTEM button (header) analyzes whatever the PC is playing - YouTube, Spotify, anything - by tapping the system default output. "

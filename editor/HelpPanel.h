@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "../editions/Edition.h"
+
 #include <memory>
 
 /**
@@ -25,8 +27,8 @@ public:
     /** Appends a paragraph in a plain 13 font. */
     void body (const juce::String& text);
 
-    /** The whole guide, read-only and scrolled to its start, sized 540 x 520. */
-    static std::unique_ptr<HelpPanel> createQuickGuide();
+    /** The whole guide for an edition's window, read-only and scrolled to its start, sized 540 x 520. */
+    static std::unique_ptr<HelpPanel> createQuickGuide (Edition);
 
     juce::TextEditor editor;
 

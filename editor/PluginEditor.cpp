@@ -307,7 +307,7 @@ void VarnelAudioProcessorEditor::buildLogo()
 
 void VarnelAudioProcessorEditor::showQuickGuide()
 {
-    juce::CallOutBox::launchAsynchronously (HelpPanel::createQuickGuide(), helpButton.getBounds(), this);
+    juce::CallOutBox::launchAsynchronously (HelpPanel::createQuickGuide (processor.edition), helpButton.getBounds(), this);
 }
 
 float VarnelAudioProcessorEditor::rawValue (const char* id) const

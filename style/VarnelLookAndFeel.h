@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "AnalogKit.h"
+#include "Contrast.h"
 #include "Fonts.h"
 #include "StyleKit.h"
 #include "Theme.h"
@@ -121,16 +122,24 @@ public:
                            const juce::Slider::SliderStyle, juce::Slider& slider) override
     {
         const juce::Rectangle<float> bounds {(float) x, (float) y, (float) width, (float) height};
+        const juce::Rectangle<int> area {x, y, width, height};
+        const auto value = slider.getTextFromValue (slider.getValue());
 
         if (Theme::rampStyle >= 3)
+        {
             drawFader (g, bounds, sliderPos);
-        else
-            drawBar (g, bounds, sliderPos);
+            drawValue (g, value, area, area, Theme::text);
+            return;
+        }
 
-        g.setColour (Theme::text);
-        g.setFont (Fonts::sans (12.5f));
-        g.drawText (slider.getTextFromValue (slider.getValue()), juce::Rectangle<int> {x, y, width, height},
-                    juce::Justification::centred, true);
+        drawBar (g, bounds, sliderPos);
+
+        // The value is drawn in two inks split where the bar ends: the text colour
+        // over the dark trough, and over the bar whichever ink reads on its colours.
+        // The pixel column the end falls in goes to the side that covers most of it.
+        const int barEnd = x + juce::roundToInt (valueBarWidth (bounds, sliderPos));
+        drawValue (g, value, area, area.withRight (barEnd), valueBarInk (bounds, sliderPos));
+        drawValue (g, value, area, area.withLeft (barEnd), Theme::text);
     }
 
     void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
@@ -156,37 +165,78 @@ public:
     }
 
 private:
+    /** The value's text in one ink, centred in the slider's area and drawn only inside clip. */
+    static void drawValue (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                           juce::Rectangle<int> clip, juce::Colour ink)
+    {
+        if (clip.isEmpty())
+            return;
+
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (clip);
+        g.setColour (ink);
+        g.setFont (Fonts::sans (12.5f));
+        g.drawText (text, area, juce::Justification::centred, true);
+    }
+
+    /** The trough of a digital slider. */
+    static juce::Colour troughColour() { return Theme::background.brighter (0.04f); }
+
+    /** The width of a digital slider's value bar: 0 (no bar) until the value is past the first pixel. */
+    static float valueBarWidth (juce::Rectangle<float> bounds, float position)
+    {
+        const auto f = juce::jlimit (0.0f, std::max (0.0f, bounds.getWidth()), position - bounds.getX());
+        return f > 1.0f ? f : 0.0f;
+    }
+
+    /** The colours of a digital slider's value bar by look, spread across the whole slider. */
+    static juce::ColourGradient valueBarFill (juce::Rectangle<float> bounds, int look)
+    {
+        const auto x = bounds.getX(), y = bounds.getY(), right = bounds.getRight();
+
+        if (look == 2)
+            return {Theme::textDim, x, y, Theme::text.brighter (0.55f), right, y, false};
+        if (look == 1)
+            return {Theme::accent, x, y, Theme::accent2, right, y, false};
+
+        const auto flat = Theme::accent.withAlpha ((juce::uint8) 217);
+        return {flat, x, y, flat, right, y, false};
+    }
+
+    /** The theme's text or background colour, whichever reads better over the value bar from its start to its end. */
+    static juce::Colour valueBarInk (juce::Rectangle<float> bounds, float position)
+    {
+        const auto fill = valueBarFill (bounds, juce::jlimit (0, 3, Theme::rampStyle));
+        const auto end = bounds.getWidth() > 0.0f ? (double) (valueBarWidth (bounds, position) / bounds.getWidth()) : 0.0;
+        const auto barAt = [&] (double proportion)
+        { return troughColour().overlaidWith (fill.getColourAtPosition (proportion)); };
+
+        return Contrast::betterInk (Theme::text, Theme::background, {barAt (0.0), barAt (end)});
+    }
+
     /** A digital slider: a trough with a value bar in the look's colours. */
     static void drawBar (juce::Graphics& g, juce::Rectangle<float> bounds, float position)
     {
         const auto x = bounds.getX(), y = bounds.getY(), w = bounds.getWidth(), h = bounds.getHeight();
         const auto look = juce::jlimit (0, 3, Theme::rampStyle);
 
-        g.setColour (Theme::background.brighter (0.04f));
+        g.setColour (troughColour());
         g.fillRoundedRectangle (bounds, 4.0f);
 
-        const auto f = juce::jlimit (0.0f, std::max (0.0f, w), position - x);
+        const auto f = valueBarWidth (bounds, position);
 
-        if (f > 1.0f)
+        if (f > 0.0f)
         {
-            const juce::Rectangle<float> bar {x, y, f, h};
+            g.setGradientFill (valueBarFill (bounds, look));
+            g.fillRoundedRectangle ({x, y, f, h}, 4.0f);
 
-            if (look == 2)
+            if (look == 1)
             {
-                g.setGradientFill (juce::ColourGradient (Theme::textDim, x, y, Theme::text.brighter (0.55f), x + w, y, false));
-                g.fillRoundedRectangle (bar, 4.0f);
-            }
-            else if (look == 1)
-            {
-                g.setGradientFill (juce::ColourGradient (Theme::accent, x, y, Theme::accent2, x + w, y, false));
-                g.fillRoundedRectangle (bar, 4.0f);
                 g.setColour (Theme::glowBright.withAlpha ((juce::uint8) 89));
                 g.fillRect (x + f - 1.5f, y, 1.5f, h);
             }
-            else
+            else if (look == 0)
             {
-                g.setColour (Theme::accent.withAlpha ((juce::uint8) 217));
-                g.fillRoundedRectangle (bar, 4.0f);
                 g.setColour (Theme::accent.brighter (0.3f));
                 g.fillRect (x + f - 1.5f, y + 1.0f, 1.5f, std::max (0.0f, h - 2.0f));
             }

@@ -1,5 +1,6 @@
 #include "editions/Edition.h"
 #include "editor/EditorLayout.h"
+#include "editor/HelpPanel.h"
 #include "editor/PluginEditor.h"
 #include "editor/SettingsCallout.h"
 #include "editor/SettingsTabs.h"
@@ -561,6 +562,80 @@ TEST_F (EditionTest, TheGearOpensTheEditionsTabsOnTheFirst)
             EXPECT_EQ (tabs->getTab (0)->getBounds(), juce::Rectangle<int> (8, 5, 152, 28));
             EXPECT_EQ (tabs->getTab (1)->getBounds(), juce::Rectangle<int> (160, 5, 152, 28));
             EXPECT_EQ (tabs->getPage()->getPosition(), juce::Point<int> (24, 38));
+        }
+    }
+}
+
+TEST_F (EditionTest, TheGuideSendsEachWindowToATargetItHas)
+{
+    // Where each window at its opening size offers the loudness target, and the
+    // guide's words for it. (The Levels meter drops its box when the window is
+    // too short for the loudness readout; the MAIN tab always has the row.)
+    const struct
+    {
+        Edition edition;
+        bool meterBox, mainRow, compactMainRow;
+        const char* guide;
+    } cases[] {
+        {Edition::Suite, true, false, true, "- Target (the meter's Target box; in the compact strip, the gear's MAIN tab):"},
+        {Edition::Levels, true, true, false, "- Target (the meter's Target box, or the gear's MAIN tab):"},
+        {Edition::Spectrum, false, false, false, nullptr},
+        {Edition::Gonio, false, false, false, nullptr},
+        {Edition::Spectrogram, false, false, false, nullptr},
+        {Edition::Scope, false, false, false, nullptr},
+    };
+
+    const auto meterShowsTargetBox = [this]
+    {
+        if (!editor->meter.isVisible())
+            return false;
+        for (auto* child : editor->meter.getChildren())
+            if (auto* box = dynamic_cast<juce::ComboBox*> (child); box != nullptr && box->isVisible() && box->getItemText (1) == "Spotify")
+                return true;
+        return false;
+    };
+
+    const auto mainTabHasTarget = [this]
+    {
+        auto* tabs = openSettings();
+        if (tabs == nullptr)
+            return false;
+        tabs->showTab ((int) Editions::tabs (processor->edition).size() - 1);
+        const bool found = rowControl (*tabs, "Target") != nullptr;
+        editor->settingsCallout->dismiss();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        return found;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (nameOf (c.edition));
+        make (c.edition);
+        auto& ed = open();
+
+        ed.helpButton.onClick();
+        const HelpPanel* guide = nullptr;
+        for (auto* child : ed.getChildren())
+            if (auto* box = dynamic_cast<juce::CallOutBox*> (child))
+                guide = dynamic_cast<HelpPanel*> (box->getChildComponent (0));
+        ASSERT_NE (guide, nullptr);
+        const auto text = guide->editor.getText();
+
+        if (c.guide != nullptr)
+            EXPECT_TRUE (text.contains (c.guide)) << text;
+        else
+            EXPECT_FALSE (text.contains ("Target"));
+
+        // The places the guide names are there, and no other.
+        EXPECT_EQ (meterShowsTargetBox(), c.meterBox);
+        EXPECT_EQ (mainTabHasTarget(), c.mainRow);
+
+        if (Editions::facts (c.edition).compactMode)
+        {
+            ed.setCompact (true);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+            EXPECT_FALSE (meterShowsTargetBox());
+            EXPECT_EQ (mainTabHasTarget(), c.compactMainRow);
         }
     }
 }

@@ -1,8 +1,13 @@
 #include "style/VarnelLookAndFeel.h"
+#include "style/Contrast.h"
 
 #include "support/ColourProbes.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+#include <string>
 
 using namespace colourprobes;
 
@@ -270,6 +275,125 @@ TEST_F (LookAndFeelDrawing, SliderShowsItsValueTextInTheMiddle)
             textPixels += near (image.getPixelAt (x, y), trough, 0) ? 0 : 1;
 
     EXPECT_GT (textPixels, 5);
+}
+
+TEST (Contrast, RatiosMatchTheWcagFigures)
+{
+    const juce::Colour white (0xffffffff), black (0xff000000);
+
+    // Known answers: black on white is 21:1, #767676 is the lightest grey that
+    // reads at 4.5:1 on white, #949494 the lightest at 3:1; a colour on itself is 1:1.
+    EXPECT_NEAR (Contrast::ratio (black, white), 21.0f, 0.01f);
+    EXPECT_NEAR (Contrast::ratio (white, juce::Colour (0xff767676)), 4.54f, 0.01f);
+    EXPECT_NEAR (Contrast::ratio (juce::Colour (0xff949494), white), 3.03f, 0.01f);
+    EXPECT_NEAR (Contrast::ratio (juce::Colour (0xff2ad0c4), juce::Colour (0xff2ad0c4)), 1.0f, 1e-6f);
+    // Green weighs most, blue least.
+    EXPECT_GT (Contrast::relativeLuminance (juce::Colour (0xff00ff00)), Contrast::relativeLuminance (juce::Colour (0xffff0000)));
+    EXPECT_GT (Contrast::relativeLuminance (juce::Colour (0xffff0000)), Contrast::relativeLuminance (juce::Colour (0xff0000ff)));
+
+    // The better ink is judged by its worst ground.
+    EXPECT_EQ (Contrast::betterInk (white, black, {juce::Colour (0xffeeeeee)}), black);
+    EXPECT_EQ (Contrast::betterInk (white, black, {juce::Colour (0xff101010), juce::Colour (0xff808080)}), white);
+    EXPECT_EQ (Contrast::betterInk (black, white, {juce::Colour (0xff777777), juce::Colour (0xff202020)}), white);
+    EXPECT_EQ (Contrast::betterInk (white, white, {}), white);
+}
+
+namespace
+{
+/** The worst contrast of a value's glyph cores over what lies under them, in a band of columns. */
+struct GlyphReading
+{
+    int cores = 0;
+    float worst = 21.0f;
+};
+
+/**
+    Compares a slider drawn with its value and without (same bar): glyph pixels
+    are those that differ, and the cores are the ones nearest full ink, whose
+    colour is at least four fifths of the largest difference in the band
+    away from the ground. Each core is measured against the ground pixel under it.
+*/
+GlyphReading readGlyphs (const juce::Image& withText, const juce::Image& bare, int fromX, int toX)
+{
+    const auto distance = [] (juce::Colour a, juce::Colour b)
+    {
+        return std::max ({std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                          std::abs (a.getBlue() - b.getBlue())});
+    };
+
+    int largest = 0;
+    for (int y = 0; y < bare.getHeight(); ++y)
+        for (int x = std::max (0, fromX); x < std::min (toX, bare.getWidth()); ++x)
+            largest = std::max (largest, distance (withText.getPixelAt (x, y), bare.getPixelAt (x, y)));
+
+    GlyphReading reading;
+    if (largest == 0)
+        return reading;
+
+    for (int y = 0; y < bare.getHeight(); ++y)
+        for (int x = std::max (0, fromX); x < std::min (toX, bare.getWidth()); ++x)
+        {
+            const auto ink = withText.getPixelAt (x, y), ground = bare.getPixelAt (x, y);
+            if (5 * distance (ink, ground) < 4 * largest)
+                continue;
+
+            ++reading.cores;
+            reading.worst = std::min (reading.worst, Contrast::ratio (ink, ground));
+        }
+
+    return reading;
+}
+} // namespace
+
+TEST_F (LookAndFeelDrawing, SliderValueReadsOverTheBarAndTheTroughInEveryTheme)
+{
+    // A settings-page slider (118 x 28) whose value text is about a quarter of its
+    // width, so the bar's end falls before, through and after the digits.
+    constexpr int sx = 6, sy = 6, sw = 118, sh = 28;
+    const auto draw = [&] (double value, bool withText)
+    {
+        juce::Slider s (juce::Slider::LinearBar, juce::Slider::NoTextBox);
+        s.setRange (0.0, 100.0, 0.01);
+        s.setValue (value, juce::dontSendNotification);
+        if (!withText)
+            s.textFromValueFunction = [] (double)
+            { return juce::String(); };
+
+        auto image = blankImage (sw + 2 * sx, sh + 2 * sy);
+        {
+            juce::Graphics g (image);
+            g.fillAll (Theme::panel);
+            lookAndFeel.drawLinearSlider (g, sx, sy, sw, sh, (float) (sx + value / 100.0 * sw), (float) sx,
+                                          (float) (sx + sw), juce::Slider::LinearBar, s);
+        }
+        return image;
+    };
+
+    for (int theme : {0, 1, 2, 3})
+    {
+        use (theme);
+        float worstOverBar = 21.0f, worstOverTrough = 21.0f;
+
+        for (double value : {0.0, 30.0, 40.0, 44.0, 47.5, 50.0, 52.5, 56.0, 60.0, 70.0, 100.0})
+        {
+            SCOPED_TRACE ("theme " + std::to_string (theme) + ", value " + std::to_string (value));
+            const auto withText = draw (value, true), bare = draw (value, false);
+
+            // The two columns at the bar's end are a blend of bar and trough; the
+            // bar (or in the analog look, the cap's near half) lies left of them.
+            const int end = sx + juce::roundToInt (value / 100.0 * sw);
+            const auto overBar = readGlyphs (withText, bare, sx, end - 1);
+            const auto overTrough = readGlyphs (withText, bare, end + 1, sx + sw);
+
+            EXPECT_GT (overBar.cores + overTrough.cores, 10);
+            EXPECT_GE (overBar.worst, 3.0f);
+            EXPECT_GE (overTrough.worst, 3.0f);
+            worstOverBar = std::min (worstOverBar, overBar.worst);
+            worstOverTrough = std::min (worstOverTrough, overTrough.worst);
+        }
+
+        std::cout << "theme " << theme << ": value over bar " << worstOverBar << ":1, over trough " << worstOverTrough << ":1\n";
+    }
 }
 
 TEST (FaderGeometry, CapStaysOnePixelInsideAndNothingGoesNegative)

@@ -554,7 +554,7 @@ TEST_F (PluginEditor, ClosingWithCallOutsOpenReleasesThemBeforeTheProcessorGoes)
         if (auto* box = dynamic_cast<juce::CallOutBox*> (child))
             guide = dynamic_cast<HelpPanel*> (box->getChildComponent (0));
     ASSERT_NE (guide, nullptr) << "no quick guide call-out in the editor";
-    EXPECT_EQ (guide->editor.getText(), HelpPanel::createQuickGuide()->editor.getText());
+    EXPECT_EQ (guide->editor.getText(), HelpPanel::createQuickGuide (Edition::Suite)->editor.getText());
     juce::Component::SafePointer<juce::Component> guideAlive (guide);
 
     editor.reset();
