@@ -1,7 +1,8 @@
 # The Scope edition as a plug-in that a host loads on a track: LV2 and VST3,
 # and on macOS also the Audio Unit. Like the applications, each format adds
-# only its entry points to varnel_core: JUCE's client for the format and the
-# creation of the processor with its edition.
+# only its entry points to varnel_core: JUCE's client for the format (mended
+# where JuceWrapperPatches.cmake says) and the creation of the processor with
+# its edition.
 #
 # What hosts store with a project refers to the plug-in by these values, so
 # they never change from one release to the next: the manufacturer code of
@@ -11,6 +12,8 @@
 set(VARNEL_SCOPE_NAME "Varnel Scope")
 set(VARNEL_SCOPE_PLUGIN_CODE 0x56727363) # 'Vrsc'
 set(VARNEL_SCOPE_LV2_URI "urn:morvel-media:varnel-scope")
+
+include(${CMAKE_CURRENT_LIST_DIR}/JuceWrapperPatches.cmake)
 
 # A loadable module of the Scope edition with JUCE's client for one format,
 # exporting only the given entry points.
@@ -52,8 +55,10 @@ set(vst3_module_calls ModuleEntry ModuleExit)
 if(APPLE)
     set(vst3_module_calls bundleEntry bundleExit)
 endif()
+varnel_patched_juce_source(vst3_wrapper juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/patches/juce-vst3-private-data-size.patch)
 varnel_add_scope_plugin(VarnelScope_VST3 VST3
-    SOURCES ${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp
+    SOURCES ${vst3_wrapper}
     EXPORTS GetPluginFactory ${vst3_module_calls})
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     set_target_properties(VarnelScope_VST3 PROPERTIES
@@ -65,8 +70,10 @@ endif()
 # which JUCE's helper writes by loading the module once it is linked, and
 # Lv2Description.cmake then completes. The module's name has no space: the
 # manifest names it as a relative URI.
+varnel_patched_juce_source(lv2_wrapper juce_audio_plugin_client/LV2/juce_LV2_Client.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/patches/juce-lv2-state-string-size.patch)
 varnel_add_scope_plugin(VarnelScope_LV2 LV2
-    SOURCES ${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp
+    SOURCES ${lv2_wrapper}
     EXPORTS lv2_descriptor lv2ui_descriptor)
 # The client includes this header for its URI; the definition above wins.
 file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/generated/JuceLV2Defines.h" "#pragma once\n")

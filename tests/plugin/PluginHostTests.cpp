@@ -14,10 +14,19 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <X11/Xlib.h>
 
+#include <lv2/atom/atom.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/options/options.h>
+#include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
+
 #include <array>
 #include <cmath>
 #include <cstdlib>
 #include <set>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace
 {
@@ -126,7 +135,8 @@ void pump (int milliseconds)
 }
 
 /** The processor's own state chunk inside a host's saved state, and the
-    host's state with another chunk in its place. */
+    host's state with another chunk in its place. Both hosts keep the chunk as
+    the text of JUCE's base-64 form. */
 struct HostState
 {
     Format format;
@@ -134,52 +144,62 @@ struct HostState
 
     std::unique_ptr<juce::XmlElement> processorState() const
     {
-        const auto chunk = processorChunk();
-        return juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+        const auto bytes = chunk();
+        return juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int) bytes.getSize());
     }
 
     HostState withProcessorState (const juce::XmlElement& state) const
     {
-        juce::MemoryBlock chunk;
-        juce::AudioProcessor::copyXmlToBinary (state, chunk);
+        juce::MemoryBlock bytes;
+        juce::AudioProcessor::copyXmlToBinary (state, bytes);
+        return withChunkText (bytes.toBase64Encoding());
+    }
 
+    /** The chunk as the plug-in hands it to the host: for VST3 the component's
+        state, for LV2 the decoded state string. */
+    juce::MemoryBlock chunk() const
+    {
+        juce::MemoryBlock bytes;
+        bytes.fromBase64Encoding (chunkText());
+        return bytes;
+    }
+
+    /** The host's state with the given text where the chunk's text was. */
+    HostState withChunkText (const juce::String& text) const
+    {
         if (format == Format::vst3)
         {
             auto head = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
             auto* component = head->getChildByName ("IComponent");
             component->deleteAllTextElements();
-            component->addTextElement (chunk.toBase64Encoding());
+            component->addTextElement (text);
 
             HostState result {format, {}};
             juce::AudioProcessor::copyXmlToBinary (*head, result.data);
             return result;
         }
 
-        const auto text = data.toString();
-        const auto [start, end] = lv2ChunkRange (text);
-        const auto replaced = text.substring (0, start) + chunk.toBase64Encoding() + text.substring (end);
+        const auto turtle = data.toString();
+        const auto [start, end] = lv2ChunkRange (turtle);
+        const auto replaced = turtle.substring (0, start) + text + turtle.substring (end);
         return {format, juce::MemoryBlock (replaced.toRawUTF8(), replaced.getNumBytesAsUTF8())};
     }
 
 private:
-    juce::MemoryBlock processorChunk() const
+    juce::String chunkText() const
     {
-        juce::MemoryBlock chunk;
-
         if (format == Format::vst3)
         {
             if (auto head = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize()))
                 if (auto* component = head->getChildByName ("IComponent"))
-                    chunk.fromBase64Encoding (component->getAllSubText());
-        }
-        else
-        {
-            const auto text = data.toString();
-            const auto [start, end] = lv2ChunkRange (text);
-            chunk.fromBase64Encoding (text.substring (start, end));
+                    return component->getAllSubText();
+
+            return {};
         }
 
-        return chunk;
+        const auto turtle = data.toString();
+        const auto [start, end] = lv2ChunkRange (turtle);
+        return turtle.substring (start, end);
     }
 
     /** Where the chunk's text lies in the saved Turtle: the string value of the state property. */
@@ -544,6 +564,219 @@ TEST (ScopeLv2Description, EachLabelOfAParameterSelectsTheSettingItNames)
 
     // The 13 choices and the 16 switches.
     EXPECT_EQ (labelled, 29);
+}
+
+namespace
+{
+/** A host's saved state restored into an instance of its own: a source
+    instance's state, with the scope time changed, restored into a target
+    whose scope time was changed otherwise. */
+struct StateRestore
+{
+    explicit StateRestore (Format f) :
+        format (f), source (load (f)), target (load (f))
+    {
+        if (source == nullptr || target == nullptr)
+            return;
+
+        for (auto [plugin, value] : {std::pair {source.get(), 0.75f}, std::pair {target.get(), 0.25f}})
+        {
+            plugin->prepareToPlay (rate, blockSize);
+            parameter (*plugin, format, "scopeMs")->setValue (value);
+            play (*plugin, 0.0f, 1);
+        }
+
+        genuine = saved (*source, format);
+        targetBefore = targetState();
+    }
+
+    bool loaded() const { return source != nullptr && target != nullptr; }
+
+    /** The target's processor state after the host restores the given state into it. */
+    juce::String restoreIntoTarget (const HostState& state)
+    {
+        restore (*target, state);
+        play (*target, 0.0f, 1);
+        return targetState();
+    }
+
+    juce::String targetState() const
+    {
+        const auto xml = saved (*target, format).processorState();
+        return xml != nullptr ? xml->toString() : juce::String();
+    }
+
+    Format format;
+    std::unique_ptr<juce::AudioPluginInstance> source, target;
+    HostState genuine {format, {}};
+    juce::String targetBefore;
+};
+
+/** State strings that state a negative size, 2 GB in a few characters, no
+    number, one byte more than their characters hold, or no size at all. */
+constexpr std::array<const char*, 6> forgedLv2StateStrings {
+    "-1.AAAA", "2000000000.AAAA", "many.AAAA", ".AAAA", "4.AAAAA", "AAAA"};
+} // namespace
+
+TEST (ScopeLv2State, AStateStringOfAForgedSizeChangesNothingAndAGenuineOneRestoresExactly)
+{
+    StateRestore restore (Format::lv2);
+    ASSERT_TRUE (restore.loaded());
+    ASSERT_NE (restore.targetBefore, restore.genuine.processorState()->toString());
+
+    for (const auto* text : forgedLv2StateStrings)
+        EXPECT_EQ (restore.restoreIntoTarget (restore.genuine.withChunkText (text)), restore.targetBefore) << text;
+
+    EXPECT_EQ (restore.restoreIntoTarget (restore.genuine), restore.genuine.processorState()->toString());
+    EXPECT_NEAR (parameter (*restore.target, Format::lv2, "scopeMs")->getValue(), 0.75f, 0.01f);
+}
+
+TEST (ScopeVst3State, AChunkWhosePrivateDataSizeDoesNotFitChangesNothingAndAGenuineOneRestoresExactly)
+{
+    StateRestore restore (Format::vst3);
+    ASSERT_TRUE (restore.loaded());
+    ASSERT_NE (restore.targetBefore, restore.genuine.processorState()->toString());
+
+    // The chunk ends in the wrapper's private data: eight zero bytes, the
+    // data, its size in eight bytes, then the mark.
+    const auto chunk = restore.genuine.chunk();
+    const std::string_view mark ("JUCEPrivateData");
+    const std::string_view bytes (static_cast<const char*> (chunk.getData()), chunk.getSize());
+    ASSERT_GT (bytes.size(), mark.size() + 2 * sizeof (juce::uint64));
+    ASSERT_EQ (bytes.substr (bytes.size() - mark.size()), mark);
+    const auto sizeAt = bytes.size() - mark.size() - sizeof (juce::uint64);
+    const auto mostThatFits = (juce::uint64) (sizeAt - sizeof (juce::uint64));
+
+    for (const juce::uint64 stated : {(juce::uint64 {1} << 40) + 1000, mostThatFits + 1, (juce::uint64) sizeAt,
+                                      (juce::uint64) chunk.getSize(), ~juce::uint64 {0}, juce::uint64 (-20)})
+    {
+        auto forged = chunk;
+        const auto littleEndian = juce::ByteOrder::swapIfBigEndian (stated);
+        std::memcpy (static_cast<char*> (forged.getData()) + sizeAt, &littleEndian, sizeof (littleEndian));
+        EXPECT_EQ (restore.restoreIntoTarget (restore.genuine.withChunkText (forged.toBase64Encoding())), restore.targetBefore)
+            << stated;
+    }
+
+    EXPECT_EQ (restore.restoreIntoTarget (restore.genuine), restore.genuine.processorState()->toString());
+    EXPECT_NEAR (parameter (*restore.target, Format::vst3, "scopeMs")->getValue(), 0.75f, 0.01f);
+}
+
+namespace
+{
+/** The LV2 module driven by hand as a host drives it: instantiated with the
+    features it needs, its state stored and restored through its state
+    interface, whose answer JUCE's host does not pass on. */
+class Lv2StateInterface
+{
+public:
+    Lv2StateInterface()
+    {
+        if (!module.open (VARNEL_LV2_FOLDER "/Varnel Scope.lv2/VarnelScope.so"))
+            return;
+
+        auto* entry = reinterpret_cast<const LV2_Descriptor* (*) (uint32_t)> (module.getFunction ("lv2_descriptor"));
+        descriptor = entry != nullptr ? entry (0) : nullptr;
+        if (descriptor == nullptr)
+            return;
+
+        interface = static_cast<const LV2_State_Interface*> (descriptor->extension_data (LV2_STATE__interface));
+        handle = descriptor->instantiate (descriptor, rate, VARNEL_LV2_FOLDER "/Varnel Scope.lv2/", features.data());
+    }
+
+    ~Lv2StateInterface()
+    {
+        if (handle != nullptr)
+            descriptor->cleanup (handle);
+    }
+
+    bool loaded() const { return handle != nullptr && interface != nullptr; }
+
+    /** The state string that the plug-in stores. */
+    std::string store()
+    {
+        stored.clear();
+        interface->save (handle, storeValue, this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, nullptr);
+        return stored;
+    }
+
+    LV2_State_Status restore (const std::string& text)
+    {
+        toRetrieve = text;
+        return interface->restore (handle, retrieveValue, this, 0, nullptr);
+    }
+
+private:
+    static LV2_URID map (LV2_URID_Map_Handle self, const char* uri)
+    {
+        auto& uris = static_cast<Lv2StateInterface*> (self)->uris;
+        const auto found = std::find (uris.begin(), uris.end(), uri);
+        if (found != uris.end())
+            return (LV2_URID) (found - uris.begin()) + 1;
+
+        uris.emplace_back (uri);
+        return (LV2_URID) uris.size();
+    }
+
+    LV2_URID stateKey() { return map (this, (std::string (lv2Uri) + ":StateString").c_str()); }
+
+    static LV2_State_Status storeValue (LV2_State_Handle self, uint32_t key, const void* value, size_t size, uint32_t, uint32_t)
+    {
+        auto& host = *static_cast<Lv2StateInterface*> (self);
+        if (key == host.stateKey())
+            host.stored.assign (static_cast<const char*> (value), size > 0 ? size - 1 : 0);
+
+        return LV2_STATE_SUCCESS;
+    }
+
+    static const void* retrieveValue (LV2_State_Handle self, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags)
+    {
+        auto& host = *static_cast<Lv2StateInterface*> (self);
+        if (key != host.stateKey())
+            return nullptr;
+
+        *size = host.toRetrieve.size() + 1;
+        *type = map (self, LV2_ATOM__String);
+        *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+        return host.toRetrieve.c_str();
+    }
+
+    juce::DynamicLibrary module;
+    const LV2_Descriptor* descriptor = nullptr;
+    const LV2_State_Interface* interface = nullptr;
+    LV2_Handle handle = nullptr;
+
+    std::vector<std::string> uris;
+    std::string stored, toRetrieve;
+
+    LV2_URID_Map mapFeature {this, map};
+    int32_t maxBlockLength = blockSize;
+    std::array<LV2_Options_Option, 2> options {
+        LV2_Options_Option {LV2_OPTIONS_INSTANCE, 0, map (this, LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t),
+                            map (this, LV2_ATOM__Int), &maxBlockLength},
+        LV2_Options_Option {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+    LV2_Feature mapping {LV2_URID__map, &mapFeature};
+    LV2_Feature bounded {LV2_BUF_SIZE__boundedBlockLength, nullptr};
+    LV2_Feature optionList {LV2_OPTIONS__options, options.data()};
+    std::array<const LV2_Feature*, 4> features {&mapping, &bounded, &optionList, nullptr};
+};
+} // namespace
+
+TEST (ScopeLv2StateInterface, RefusesAForgedStateStringAndAcceptsAGenuineOne)
+{
+    Lv2StateInterface plugin;
+    ASSERT_TRUE (plugin.loaded());
+
+    const auto genuine = plugin.store();
+    ASSERT_FALSE (genuine.empty());
+
+    for (const auto* text : forgedLv2StateStrings)
+    {
+        EXPECT_NE (plugin.restore (text), LV2_STATE_SUCCESS) << text;
+        EXPECT_EQ (plugin.store(), genuine) << text;
+    }
+
+    EXPECT_EQ (plugin.restore (genuine), LV2_STATE_SUCCESS);
+    EXPECT_EQ (plugin.store(), genuine);
 }
 
 namespace

@@ -7,6 +7,8 @@
 #   - jalv runs it on a JACK server (dummy backend): a tone played into its
 #     inputs comes out of its outputs at the same level, and the plug-in
 #     opens no connection to the running sound server;
+#   - jalv runs it just as well from a saved state whose state string
+#     states a forged size;
 #   - jalv.gtk3 shows its editor on an X screen with the scope's trace of
 #     the tone, and the channel chosen by its label is the one that comes out.
 #
@@ -122,6 +124,25 @@ levels="$("$probe" VarnelTone:out_1 VarnelTone:out_2 1)" || fail "no tone to mea
 echo "tone in: $levels" | tr '\n' ' '
 echo
 expect_output "jalv out" scope "$expected_rms"
+
+# A state folder as jalv saves one, with a forged state string: the plug-in
+# refuses the string and runs on as it was.
+n=0
+for forged in -1.AAAA 2000000000.AAAA; do
+    n=$((n + 1))
+    mkdir -p "$work/state$n"
+    cat >"$work/state$n/state.ttl" <<EOF
+@prefix lv2: <http://lv2plug.in/ns/lv2core#> .
+@prefix pset: <http://lv2plug.in/ns/ext/presets#> .
+@prefix state: <http://lv2plug.in/ns/ext/state#> .
+
+<> a pset:Preset ;
+    lv2:appliesTo <$uri> ;
+    state:state [ <$uri:StateString> "$forged" ] .
+EOF
+    run_host jalv "forged$n" -l "$work/state$n"
+    expect_output "jalv -l, state string \"$forged\"" "forged$n" "$expected_rms"
+done
 
 clients="$(pactl list short clients)"
 [ "$(wc -l <<<"$clients")" -eq 1 ] || fail "clients of the sound server besides pactl: $clients"
