@@ -4,6 +4,7 @@
 #include "../style/Theme.h"
 #include "ColorMap.h"
 #include "FocusBands.h"
+#include "LabelPlacer.h"
 #include "RingReader.h"
 #include "SpectralFrame.h"
 
@@ -809,7 +810,7 @@ void SpectrumComponent::paint (juce::Graphics& g)
     };
 
     // The panel and the grids change only with the size, the theme, the band and the range.
-    const LayerCache::Key key {0.0, (double) Theme::generation, minHz, maxHz, dbFloor};
+    const LayerCache::Key key {0.0, (double) Theme::generation, minHz, maxHz, dbFloor, pianoDisabled ? 1.0 : 0.0};
     {
         juce::Graphics::ScopedSaveState state (g);
         g.excludeClipRegion (plot);
@@ -890,11 +891,38 @@ void SpectrumComponent::paintSpectrogram (juce::Graphics& g, const SpectrumGeome
             drawColumns (picture.getX() + older, 0, sgColumn);
     }
 
+    updateSpectrogramScale (geometry);
+
+    if (geometry.plotW > 0.0f)
+    {
+        g.setColour (Theme::gridBright.withAlpha ((juce::uint8) 0x66));
+        for (const float y : sgScaleLines.lines)
+            g.drawHorizontalLine (juce::roundToInt (y), SpectrumGeometry::plotX, SpectrumGeometry::plotX + geometry.plotW);
+    }
+
+    g.setColour (Theme::text);
+    g.setFont (text.label);
+    for (const auto& label : sgScaleLines.labels)
+        g.drawText (label.text, label.area, label.justification, false);
+}
+
+void SpectrumComponent::updateSpectrogramScale (const SpectrumGeometry& geometry)
+{
+    const SpectrogramScale::Key key {(double) getWidth(), (double) getHeight(), minHz, maxHz, (double) sgScale};
+    if (key == sgScaleLines.key)
+        return;
+
     static constexpr int labelFreqs[] = {50, 100, 200, 500, 1000, 2000, 5000, 10000};
     static const juce::String labels[] = {"50", "100", "200", "500", "1k", "2k", "5k", "10k"};
     const bool dense = SpectrumLayout::useDenseGrid (minHz, maxHz);
 
-    g.setFont (text.label);
+    sgScaleLines.key = key;
+    sgScaleLines.lines.clear();
+    sgScaleLines.labels.clear();
+
+    // Every line is drawn; a label that would overlap one below it is left out.
+    LabelPlacer placer;
+    const auto bounds = getLocalBounds().toFloat();
 
     for (size_t i = 0; i < std::size (labelFreqs); ++i)
     {
@@ -907,15 +935,10 @@ void SpectrumComponent::paintSpectrogram (juce::Graphics& g, const SpectrumGeome
 
         const float t = juce::jlimit (0.0f, 1.0f, SpectrogramEngine::scalePosition (sgScale, (float) f, minHz, maxHz));
         const float y = geometry.bottom - t * geometry.plotH;
+        sgScaleLines.lines.push_back (y);
 
-        if (geometry.plotW > 0.0f)
-        {
-            g.setColour (Theme::gridBright.withAlpha ((juce::uint8) 0x66));
-            g.drawHorizontalLine (juce::roundToInt (y), SpectrumGeometry::plotX, SpectrumGeometry::plotX + geometry.plotW);
-        }
-
-        g.setColour (Theme::text);
-        g.drawText (labels[i], juce::Rectangle<float> (11.0f, y - 13.0f, 36.0f, 13.0f), juce::Justification::topLeft, false);
+        if (const auto label = placer.place ({labels[i], {11.0f, y - 13.0f, 36.0f, 13.0f}, juce::Justification::topLeft}, text.label, bounds))
+            sgScaleLines.labels.push_back (*label);
     }
 }
 
@@ -965,9 +988,23 @@ void SpectrumComponent::drawGrid (juce::Graphics& g, const SpectrumGeometry& geo
 
     g.setFont (text.grid);
 
+    // Every line is drawn; a label that would be cut off at the view's edge or meet the piano toggle is moved
+    // just clear of them, and one that would overlap another is left out.
+    LabelPlacer labels;
+    const float w = (float) getWidth(), h = (float) getHeight();
+    const auto drawLabel = [&] (const LabelPlacer::Label& label, juce::Rectangle<float> bounds)
+    {
+        if (const auto placed = labels.place (label, text.grid, bounds))
+        {
+            g.setColour (Theme::textDim);
+            g.drawText (placed->text, placed->area, placed->justification, false);
+        }
+    };
+
     const bool dense = SpectrumLayout::useDenseGrid (minHz, maxHz);
     const float* freqs = dense ? freqsDense : freqsFull;
     const int count = dense ? (int) std::size (freqsDense) : (int) std::size (freqsFull);
+    const auto frequencyBounds = SpectrumLayout::frequencyLabelBounds (w, h, !pianoDisabled);
 
     for (int i = 0; i < count; ++i)
     {
@@ -984,15 +1021,15 @@ void SpectrumComponent::drawGrid (juce::Graphics& g, const SpectrumGeometry& geo
             g.drawVerticalLine (juce::roundToInt (x), SpectrumGeometry::plotY, geo.bottom);
         }
 
-        g.setColour (Theme::textDim);
-        g.drawText (SpectrumLayout::frequencyLabel (f), juce::Rectangle<float> (x - 18.0f, geo.bottom + 1.0f, 36.0f, 12.0f),
-                    juce::Justification::centred, false);
+        drawLabel ({SpectrumLayout::frequencyLabel (f), {x - 18.0f, geo.bottom + 1.0f, 36.0f, 12.0f}, juce::Justification::centred},
+                   frequencyBounds);
     }
 
     if (dbFloor > 0.0f)
         return;
 
     const int step = SpectrumLayout::levelGridStep (dbFloor);
+    const auto levelBounds = SpectrumLayout::levelLabelBounds (w, h, !pianoDisabled);
 
     for (int level = 0; (float) level >= dbFloor; level -= step)
     {
@@ -1004,9 +1041,7 @@ void SpectrumComponent::drawGrid (juce::Graphics& g, const SpectrumGeometry& geo
             g.drawHorizontalLine (juce::roundToInt (y), geo.areaX, geo.areaX + geo.areaW);
         }
 
-        g.setColour (Theme::textDim);
-        g.drawText (juce::String (level), juce::Rectangle<float> (geo.areaX - 34.0f, y - 7.0f, 30.0f, 14.0f),
-                    juce::Justification::centredRight, false);
+        drawLabel ({juce::String (level), {geo.areaX - 34.0f, y - 7.0f, 30.0f, 14.0f}, juce::Justification::centredRight}, levelBounds);
     }
 }
 
