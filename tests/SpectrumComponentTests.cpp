@@ -407,6 +407,72 @@ TEST_F (Spectrum, ResizingClearsThePictureAndRestartsAtTheFirstColumn)
             ASSERT_EQ (spectrum->sgImage.getPixelAt (x, y), Theme::background) << x << ", " << y;
 }
 
+/** The row of a picture's column where it is brightest: the middle of the rows within a step of the brightest. */
+float brightestRow (const juce::Image& image, int x, int top, int bottom)
+{
+    float most = -1.0f;
+    for (int y = top; y < bottom; ++y)
+        most = std::max (most, image.getPixelAt (x, y).getPerceivedBrightness());
+
+    float sum = 0.0f;
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        if (image.getPixelAt (x, y).getPerceivedBrightness() >= most - 0.01f)
+        {
+            sum += (float) y;
+            ++count;
+        }
+
+    return sum / (float) count;
+}
+
+TEST_F (Spectrum, FrozenPictureStretchesOverAResizedPlotSoItsRowsStayAtTheirFrequencies)
+{
+    set ("spectrogram", 1.0f);
+    set ("sgColour", 5.0f); // Mono: the louder, the brighter
+    spectrum->setSize (300, 250);
+    writeTone (440.0, 0.5f);
+    frames (284); // every column of the picture
+    set ("sgFreeze", 1.0f);
+
+    const auto toneRow = [this]
+    {
+        const auto g = geometry();
+        return g.bottom - SpectrogramEngine::scalePosition (spectrum->sgScale, 440.0f, spectrum->minHz, spectrum->maxHz) * g.plotH;
+    };
+
+    for (const auto& [w, h] : {std::pair {300, 250}, std::pair {700, 560}, std::pair {220, 130}})
+        for (const int scale : {1, 2})
+        {
+            spectrum->setSize (w, h);
+            frames (2);
+            ASSERT_EQ (spectrum->sgImageW, 284) << "kept while frozen";
+
+            auto image = colourprobes::blankImage (w * scale, h * scale);
+            {
+                juce::Graphics g (image);
+                g.addTransform (juce::AffineTransform::scale ((float) scale));
+                spectrum->paint (g);
+            }
+
+            // Right of the labels, across the plot.
+            const auto geo = geometry();
+            for (const float across : {0.2f, 0.5f, 0.95f})
+            {
+                const int x = juce::roundToInt ((SpectrumGeometry::plotX + across * geo.plotW) * (float) scale);
+                const float row = brightestRow (image, x, (int) SpectrumGeometry::plotY * scale, (int) geo.bottom * scale) / (float) scale;
+                EXPECT_NEAR (row, toneRow(), 1.5f) << w << " x " << h << " at scale " << scale << ", x " << x;
+            }
+        }
+
+    // The first frame after the freeze starts a blank picture at the plot's size.
+    set ("sgFreeze", 0.0f);
+    frames (1);
+    EXPECT_EQ (spectrum->sgImageW, 220 - 16);
+    EXPECT_EQ (spectrum->sgImageH, 130 - 49);
+    EXPECT_EQ (spectrum->sgColumn, 1);
+}
+
 TEST_F (Spectrum, DegenerateSizesMakeNoPictureAndDoNotCrash)
 {
     set ("spectrogram", 1.0f);

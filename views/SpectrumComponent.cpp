@@ -242,7 +242,7 @@ juce::Rectangle<int> SpectrumComponent::liveArea() const
         return getLocalBounds();
 
     if (showsSpectrogram())
-        return {(int) SpectrumGeometry::plotX, (int) SpectrumGeometry::plotY, sgImageW, sgImageH};
+        return sgImageW > 0 ? spectrogramArea (geometry) : juce::Rectangle<int>();
 
     auto area = plotArea (geometry);
     if (reference.loaded)
@@ -855,8 +855,14 @@ void SpectrumComponent::paint (juce::Graphics& g)
 
 void SpectrumComponent::paintSpectrogram (juce::Graphics& g, const SpectrumGeometry& geometry)
 {
-    const bool hasPicture = sgImageW > 0 && sgImage.isValid();
-    const juce::Rectangle<int> picture ((int) SpectrumGeometry::plotX, (int) SpectrumGeometry::plotY, sgImageW, sgImageH);
+    const auto picture = spectrogramArea (geometry);
+    const bool hasPicture = sgImageW > 0 && sgImage.isValid() && !picture.isEmpty();
+
+    // A picture kept from another size, frozen while the view was resized, is stretched over the plot so that
+    // its rows stay at their frequencies; the first frame after the freeze makes it again at the plot's size.
+    const bool stretched = hasPicture && (picture.getWidth() != sgImageW || picture.getHeight() != sgImageH);
+    if (!stretched)
+        sgStretched = {};
 
     {
         // The opaque picture hides the panel behind it: copy the panel around it only.
@@ -869,10 +875,16 @@ void SpectrumComponent::paintSpectrogram (juce::Graphics& g, const SpectrumGeome
                           { Theme::drawPanel (layer, getLocalBounds().toFloat(), "Spectrogram"); });
     }
 
-    if (hasPicture)
+    // On a display with more device pixels than points the picture is copied from a version at that scale.
+    const float scale = hasPicture ? LayerCache::wholePixelScale (g).value_or (1.0f) : 1.0f;
+
+    if (stretched)
     {
-        // On a display with more device pixels than points the picture is copied from its enlarged version.
-        const float scale = LayerCache::wholePixelScale (g).value_or (1.0f);
+        updateStretchedSpectrogram (picture, scale);
+        FastPaint::drawOpaqueImage (g, sgStretched, juce::AffineTransform::scale (1.0f / scale).translated (picture.getPosition().toFloat()));
+    }
+    else if (hasPicture)
+    {
         if (scale != 1.0f)
             updateEnlargedSpectrogram (scale);
 
@@ -940,6 +952,36 @@ void SpectrumComponent::updateSpectrogramScale (const SpectrumGeometry& geometry
         if (const auto label = placer.place ({labels[i], {11.0f, y - 13.0f, 36.0f, 13.0f}, juce::Justification::topLeft}, text.label, bounds))
             sgScaleLines.labels.push_back (*label);
     }
+}
+
+juce::Rectangle<int> SpectrumComponent::spectrogramArea (const SpectrumGeometry& geometry)
+{
+    return {(int) SpectrumGeometry::plotX, (int) SpectrumGeometry::plotY, (int) geometry.plotW, (int) geometry.plotH};
+}
+
+void SpectrumComponent::updateStretchedSpectrogram (juce::Rectangle<int> plot, float scale)
+{
+    const int w = juce::roundToInt ((float) plot.getWidth() * scale), h = juce::roundToInt ((float) plot.getHeight() * scale);
+    if (sgStretched.getWidth() == w && sgStretched.getHeight() == h && sgStretchedSource == sgImage && sgStretchedColumn == sgColumn)
+        return;
+
+    // The columns in time order, oldest at the left, as the picture is shown at its own size.
+    juce::Image ordered (juce::Image::RGB, sgImageW, sgImageH, false, juce::SoftwareImageType());
+    {
+        juce::Graphics g (ordered);
+        const int older = sgImageW - sgColumn;
+        g.drawImageAt (sgImage.getClippedImage ({sgColumn, 0, older, sgImageH}), 0, 0);
+        if (sgColumn > 0)
+            g.drawImageAt (sgImage.getClippedImage ({0, 0, sgColumn, sgImageH}), older, 0);
+    }
+
+    sgStretched = juce::Image (juce::Image::RGB, w, h, false, juce::SoftwareImageType());
+    juce::Graphics g (sgStretched);
+    g.fillAll (Theme::background);
+    g.drawImageTransformed (ordered, juce::AffineTransform::scale ((float) w / (float) sgImageW, (float) h / (float) sgImageH));
+
+    sgStretchedSource = sgImage;
+    sgStretchedColumn = sgColumn;
 }
 
 void SpectrumComponent::updateEnlargedSpectrogram (float scale)
