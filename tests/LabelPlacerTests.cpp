@@ -38,7 +38,7 @@ TEST (LabelPlacer, LabelsCrossingTheBoundsMoveJustInsideAndTooLargeOnesAreLeftOu
     }
 }
 
-TEST (LabelPlacer, ALabelMeetingOnePlacedBeforeIsLeftOut)
+TEST (LabelPlacer, ALabelMeetingOnePlacedBeforeOrAReservedBoxIsLeftOut)
 {
     const Box bounds (0.0f, 0.0f, 400.0f, 300.0f);
 
@@ -74,6 +74,11 @@ TEST (LabelPlacer, ALabelMeetingOnePlacedBeforeIsLeftOut)
     // One moved inside the bounds is checked where it lands.
     ASSERT_TRUE (placer.place ({375, 100, 20, 12}, bounds));
     EXPECT_FALSE (placer.place ({390, 100, 20, 12}, bounds));
+
+    // A reserved box, such as a button, keeps labels off as a label would.
+    placer.reserve ({8, 278, 26, 15});
+    EXPECT_FALSE (placer.place ({16, 270, 22, 12}, bounds));
+    EXPECT_TRUE (placer.place ({34 + LabelPlacer::gap, 280, 14, 12}, bounds));
 }
 
 TEST (LabelPlacer, ATextMovesWithItsBoxInItsFont)

@@ -1,5 +1,10 @@
 #include "LabelPlacer.h"
 
+void LabelPlacer::reserve (juce::Rectangle<float> box)
+{
+    placed.push_back (box);
+}
+
 std::optional<juce::Rectangle<float>> LabelPlacer::place (juce::Rectangle<float> box, juce::Rectangle<float> bounds)
 {
     if (box.getWidth() > bounds.getWidth() || box.getHeight() > bounds.getHeight())

@@ -14,7 +14,7 @@
     font's height, where it would stand beside its tick) and the bounds it
     must lie within. A box that crosses the bounds is moved the least that
     brings it inside; one that then still crosses them, or overlaps a label
-    placed before it, is left out. Labels side by side keep a small gap;
+    placed before it or a reserved box, is left out. Labels side by side keep a small gap;
     stacked ones rely on the leading of the font.
 
     Pure geometry: a view places its labels once for each size and setting
@@ -25,6 +25,9 @@ class LabelPlacer
 public:
     /** Space kept between two labels side by side. */
     static constexpr float gap = 2.0f;
+
+    /** Keeps the labels placed after off a box, such as a control drawn over the view, as if a label stood there. */
+    void reserve (juce::Rectangle<float> box);
 
     /** Where the label whose text takes box is drawn, or nothing when it is left out. */
     std::optional<juce::Rectangle<float>> place (juce::Rectangle<float> box, juce::Rectangle<float> bounds);

@@ -1030,10 +1030,13 @@ void SpectrumComponent::drawGrid (juce::Graphics& g, const SpectrumGeometry& geo
 
     g.setFont (text.grid);
 
-    // Every line is drawn; a label that would be cut off at the view's edge or meet the piano toggle is moved
-    // just clear of them, and one that would overlap another is left out.
+    // Every line is drawn. A label that would be cut off at the view's edge is moved just inside it, a frequency
+    // label also just right of the piano toggle; one that would overlap another or the toggle is left out.
     LabelPlacer labels;
     const float w = (float) getWidth(), h = (float) getHeight();
+    if (!pianoDisabled)
+        labels.reserve (SpectrumLayout::pianoToggleBounds (h));
+
     const auto drawLabel = [&] (const LabelPlacer::Label& label, juce::Rectangle<float> bounds)
     {
         if (const auto placed = labels.place (label, text.grid, bounds))
@@ -1071,7 +1074,7 @@ void SpectrumComponent::drawGrid (juce::Graphics& g, const SpectrumGeometry& geo
         return;
 
     const int step = SpectrumLayout::levelGridStep (dbFloor);
-    const auto levelBounds = SpectrumLayout::levelLabelBounds (w, h, !pianoDisabled);
+    const auto levelBounds = SpectrumLayout::labelBounds (w, h);
 
     for (int level = 0; (float) level >= dbFloor; level -= step)
     {

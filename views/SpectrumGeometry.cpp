@@ -100,19 +100,16 @@ juce::Rectangle<float> pianoToggleBounds (float height) noexcept
 /** Labels keep this far from the view's edge, clear of the panel's border. */
 constexpr float labelInset = 4.0f;
 
-juce::Rectangle<float> frequencyLabelBounds (float width, float height, bool toggleShown) noexcept
+juce::Rectangle<float> labelBounds (float width, float height) noexcept
 {
-    auto bounds = juce::Rectangle<float> (width, height).reduced (labelInset);
-    if (toggleShown)
-        bounds.setLeft (std::max (bounds.getX(), pianoToggleBounds (height).getRight() + LabelPlacer::gap));
-    return bounds;
+    return juce::Rectangle<float> (width, height).reduced (labelInset);
 }
 
-juce::Rectangle<float> levelLabelBounds (float width, float height, bool toggleShown) noexcept
+juce::Rectangle<float> frequencyLabelBounds (float width, float height, bool toggleShown) noexcept
 {
-    auto bounds = juce::Rectangle<float> (width, height).reduced (labelInset);
+    auto bounds = labelBounds (width, height);
     if (toggleShown)
-        bounds.setBottom (std::min (bounds.getBottom(), pianoToggleBounds (height).getY()));
+        bounds.setLeft (std::max (bounds.getX(), pianoToggleBounds (height).getRight() + LabelPlacer::gap));
     return bounds;
 }
 } // namespace SpectrumLayout
