@@ -2,6 +2,7 @@
 #include "style/Theme.h"
 #include "support/ProcessorFixture.h"
 #include "support/ReferencePictures.h"
+#include "support/TextInk.h"
 #include "views/ColorMap.h"
 #include "views/MeterComponent.h"
 
@@ -620,6 +621,41 @@ TEST_F (Meter, ReadingsAreDrawnInsideTheirBoxes)
         const auto mid = differenceBounds (midQuiet, render(), l.pkRow.getSmallestIntegerContainer());
         EXPECT_TRUE (inside (mid, l.pkRow.withX (r.mid.getStart()).withWidth (r.mid.getLength()))) << where << ": " << mid.toString();
     }
+}
+
+TEST_F (Meter, ScaleNumbersNeverOverlapWhereTheBarsAreShort)
+{
+    Theme::applyPalette (Theme::paletteFor (0));
+
+    // The compact strip's meter, a short panel, and taller ones where every number has room.
+    for (const int height : {154, 200, 464, 588})
+        for (const float meterScale : {0.0f, 1.0f})
+        {
+            set ("meterScale", meterScale);
+            meter->setSize (272, height);
+            meter->refresh();
+
+            juce::Image image (juce::Image::ARGB, 272, height, true);
+            {
+                juce::Graphics g (image);
+                meter->paint (g);
+            }
+
+            // The scale column beside the bars, the panel's plain edge as the reference.
+            const auto l = MeterComponent::layoutFor (272.0f, (float) height);
+            const auto column = l.scaleColumn.withY (l.barArea.getY() - 8.0f).withBottom (l.barArea.getBottom() + 8.0f).getSmallestIntegerContainer();
+            const auto numbers = textink::rowRuns (image, column, 272 - 6);
+            const auto where = juce::String (height) + " high, scale " + juce::String (meterScale);
+
+            EXPECT_GE (numbers.size(), 2u) << where;
+            for (const auto& run : numbers)
+                EXPECT_LE (run.getLength(), 10) << where << ": one number, rows " << run.getStart() << " to " << run.getEnd();
+
+            if (l.barArea.getHeight() > 160.0f)
+            {
+                EXPECT_EQ (numbers.size(), 8u) << where << ": every number where they fit";
+            }
+        }
 }
 
 TEST_F (Meter, TargetBoxShowsFromA518PixelPanel)

@@ -4,6 +4,7 @@
 #include "support/ReferenceDrops.h"
 #include "support/Signals.h"
 #include "support/TemporaryHome.h"
+#include "support/TextInk.h"
 #include "views/SpectralFrame.h"
 #include "views/SpectrumComponent.h"
 
@@ -406,6 +407,72 @@ TEST_F (Spectrum, ResizingClearsThePictureAndRestartsAtTheFirstColumn)
             ASSERT_EQ (spectrum->sgImage.getPixelAt (x, y), Theme::background) << x << ", " << y;
 }
 
+/** The row of a picture's column where it is brightest: the middle of the rows within a step of the brightest. */
+float brightestRow (const juce::Image& image, int x, int top, int bottom)
+{
+    float most = -1.0f;
+    for (int y = top; y < bottom; ++y)
+        most = std::max (most, image.getPixelAt (x, y).getPerceivedBrightness());
+
+    float sum = 0.0f;
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        if (image.getPixelAt (x, y).getPerceivedBrightness() >= most - 0.01f)
+        {
+            sum += (float) y;
+            ++count;
+        }
+
+    return sum / (float) count;
+}
+
+TEST_F (Spectrum, FrozenPictureStretchesOverAResizedPlotSoItsRowsStayAtTheirFrequencies)
+{
+    set ("spectrogram", 1.0f);
+    set ("sgColour", 5.0f); // Mono: the louder, the brighter
+    spectrum->setSize (300, 250);
+    writeTone (440.0, 0.5f);
+    frames (284); // every column of the picture
+    set ("sgFreeze", 1.0f);
+
+    const auto toneRow = [this]
+    {
+        const auto g = geometry();
+        return g.bottom - SpectrogramEngine::scalePosition (spectrum->sgScale, 440.0f, spectrum->minHz, spectrum->maxHz) * g.plotH;
+    };
+
+    for (const auto& [w, h] : {std::pair {300, 250}, std::pair {700, 560}, std::pair {220, 130}})
+        for (const int scale : {1, 2})
+        {
+            spectrum->setSize (w, h);
+            frames (2);
+            ASSERT_EQ (spectrum->sgImageW, 284) << "kept while frozen";
+
+            auto image = colourprobes::blankImage (w * scale, h * scale);
+            {
+                juce::Graphics g (image);
+                g.addTransform (juce::AffineTransform::scale ((float) scale));
+                spectrum->paint (g);
+            }
+
+            // Right of the labels, across the plot.
+            const auto geo = geometry();
+            for (const float across : {0.2f, 0.5f, 0.95f})
+            {
+                const int x = juce::roundToInt ((SpectrumGeometry::plotX + across * geo.plotW) * (float) scale);
+                const float row = brightestRow (image, x, (int) SpectrumGeometry::plotY * scale, (int) geo.bottom * scale) / (float) scale;
+                EXPECT_NEAR (row, toneRow(), 1.5f) << w << " x " << h << " at scale " << scale << ", x " << x;
+            }
+        }
+
+    // The first frame after the freeze starts a blank picture at the plot's size.
+    set ("sgFreeze", 0.0f);
+    frames (1);
+    EXPECT_EQ (spectrum->sgImageW, 220 - 16);
+    EXPECT_EQ (spectrum->sgImageH, 130 - 49);
+    EXPECT_EQ (spectrum->sgColumn, 1);
+}
+
 TEST_F (Spectrum, DegenerateSizesMakeNoPictureAndDoNotCrash)
 {
     set ("spectrogram", 1.0f);
@@ -740,6 +807,58 @@ TEST_F (Spectrum, LevelGridLinesFollowTheRange)
     EXPECT_NE (image.getPixelAt (x, juce::roundToInt (g.yOf (-12.0f))), Theme::grid);
 }
 
+TEST_F (Spectrum, EveryLabelStaysInsideTheViewAndClearOfThePianoToggle)
+{
+    struct Case
+    {
+        int w, h;
+        bool toggle;
+        float focus;
+    };
+
+    // The Spectrum application at its smallest and largest, the compact strip's spectrum (no toggle), and
+    // narrower bands with the dense grid.
+    for (const auto& c : {Case {624, 324, true, 0.0f}, Case {3184, 1944, true, 0.0f}, Case {565, 154, false, 0.0f},
+                          Case {624, 324, true, 1.0f}, Case {565, 154, false, 3.0f}})
+    {
+        spectrum->pianoDisabled = !c.toggle;
+        set ("focus", c.focus);
+        frames (80);
+        spectrum->setSize (c.w, c.h);
+
+        // Room to the right of the view, where a label cut off at its edge would reach.
+        auto image = colourprobes::blankImage (c.w + 40, c.h);
+        {
+            juce::Graphics g (image);
+            spectrum->paint (g);
+        }
+
+        const auto where = juce::String (c.w) + " x " + juce::String (c.h) + ", focus " + juce::String (c.focus);
+        for (int y = 0; y < c.h; y += 1)
+            for (int x = c.w; x < c.w + 40; ++x)
+                ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 0) << where << ": drawn past the view at " << x << ", " << y;
+
+        // The frequency labels right of the toggle, one run of ink each, the last just inside the right edge;
+        // the panel's plain left edge is the reference.
+        const auto geo = geometry();
+        const auto toggle = SpectrumLayout::pianoToggleBounds ((float) c.h).getSmallestIntegerContainer();
+        const int left = c.toggle ? toggle.getRight() : 4;
+        const auto labels = textink::columnRuns (image, {left, (int) geo.bottom + 1, c.w - left, 13}, 5);
+        ASSERT_GE (labels.size(), 3u) << where;
+        for (const auto& run : labels)
+            EXPECT_LE (run.getLength(), 30) << where << ": one label, columns " << run.getStart() << " to " << run.getEnd();
+        EXPECT_GT (labels.back().getEnd(), c.w - 16) << where << ": the highest frequency is labelled";
+        EXPECT_LE (labels.back().getEnd(), c.w - 4) << where;
+
+        if (c.toggle)
+        {
+            // The lowest frequency's label stands just clear of the toggle's side.
+            EXPECT_GE (labels.front().getStart(), toggle.getRight() + 2) << where;
+            EXPECT_LT (labels.front().getStart(), (int) geo.areaX) << where;
+        }
+    }
+}
+
 TEST_F (Spectrum, PanelAndGridFollowTheThemeAndTheDisplayScale)
 {
     frames (80);
@@ -861,6 +980,34 @@ TEST_F (Spectrum, SpectrogramPictureIsDrawnOldestColumnFirst)
     const int y1k = juce::roundToInt (26.0f + h - t * h);
     const auto line = image.getPixelAt (300, y1k);
     EXPECT_TRUE (colourprobes::near (line, colourprobes::over (Theme::gridBright.withAlpha ((juce::uint8) 0x66), spectrum->sgImage.getPixelAt (300 - 8 + 10, y1k - 26)), 6));
+}
+
+TEST_F (Spectrum, SpectrogramLabelsThatWouldOverlapAreLeftOutButTheirLinesStay)
+{
+    set ("spectrogram", 1.0f);
+    set ("sgScale", 1.0f); // Linear: 100 Hz and 1 kHz lie a few pixels apart near the bottom
+    writeTone (1000.0, 0.3f);
+
+    for (const int h : {154, 300, 1944})
+    {
+        spectrum->setSize (600, h);
+        frames (2);
+        const auto image = render (600, h);
+        const auto geo = geometry();
+
+        // The labels in the column left of the plot's lines' ends, one run of rows each, over the picture's
+        // background as the reference.
+        const auto labels = textink::rowRuns (image, {11, (int) SpectrumGeometry::plotY, 30, (int) geo.plotH}, 50);
+        const auto where = juce::String (h) + " high";
+        EXPECT_GE (labels.size(), 2u) << where;
+        for (const auto& run : labels)
+            EXPECT_LE (run.getLength(), 9) << where << ": one label, rows " << run.getStart() << " to " << run.getEnd();
+
+        // Every line is drawn, labelled or not: 1 kHz at its height.
+        const int y1k = juce::roundToInt (geo.bottom - SpectrogramEngine::scalePosition (1, 1000.0f, spectrum->minHz, spectrum->maxHz) * geo.plotH);
+        EXPECT_TRUE (colourprobes::near (image.getPixelAt (300, y1k), colourprobes::over (Theme::gridBright.withAlpha ((juce::uint8) 0x66), Theme::background), 6))
+            << where;
+    }
 }
 
 //==============================================================================

@@ -4,6 +4,7 @@
 #include "../render/ComponentPicture.h"
 #include "../render/FastPaint.h"
 #include "FocusBands.h"
+#include "LabelPlacer.h"
 #include "ReadingText.h"
 #include "RingReader.h"
 #include "../style/Fonts.h"
@@ -890,15 +891,25 @@ void MeterComponent::drawScale (juce::Graphics& g, const Layout& l) const
     const float a = l.middle.getX(), b = l.middle.getRight();
     const float sx = l.scaleColumn.getX();
 
-    g.setFont (Fonts::sans (12.0f));
+    const auto font = Fonts::sans (12.0f);
+    g.setFont (font);
+
+    // Every mark has its line; where the bars are short, a number that would
+    // overlap the one above it is left out.
+    LabelPlacer labels;
+    const auto bounds = getLocalBounds().toFloat();
 
     for (const float mark : {0.0f, -6.0f, -12.0f, -18.0f, -24.0f, -36.0f, -48.0f, -60.0f})
     {
         const float y = l.levelY (mark);
         g.setColour (Theme::grid);
         drawRowLine (g, y, a, b);
-        g.setColour (Theme::textDim);
-        drawText (g, juce::String ((int) (mark + kOffset)), {sx, y - 8.0f, 24.0f, 16.0f}, juce::Justification::centredLeft);
+
+        if (const auto label = labels.place ({juce::String ((int) (mark + kOffset)), {sx, y - 8.0f, 24.0f, 16.0f}, juce::Justification::centredLeft}, font, bounds))
+        {
+            g.setColour (Theme::textDim);
+            drawText (g, label->text, label->area, label->justification);
+        }
     }
 
     if (kOffset > 0.0f)

@@ -4,6 +4,7 @@
 #include "../style/Theme.h"
 #include "ColorMap.h"
 #include "FocusBands.h"
+#include "LabelPlacer.h"
 #include "RingReader.h"
 #include "SpectralFrame.h"
 
@@ -241,7 +242,7 @@ juce::Rectangle<int> SpectrumComponent::liveArea() const
         return getLocalBounds();
 
     if (showsSpectrogram())
-        return {(int) SpectrumGeometry::plotX, (int) SpectrumGeometry::plotY, sgImageW, sgImageH};
+        return sgImageW > 0 ? spectrogramArea (geometry) : juce::Rectangle<int>();
 
     auto area = plotArea (geometry);
     if (reference.loaded)
@@ -809,7 +810,7 @@ void SpectrumComponent::paint (juce::Graphics& g)
     };
 
     // The panel and the grids change only with the size, the theme, the band and the range.
-    const LayerCache::Key key {0.0, (double) Theme::generation, minHz, maxHz, dbFloor};
+    const LayerCache::Key key {0.0, (double) Theme::generation, minHz, maxHz, dbFloor, pianoDisabled ? 1.0 : 0.0};
     {
         juce::Graphics::ScopedSaveState state (g);
         g.excludeClipRegion (plot);
@@ -854,8 +855,14 @@ void SpectrumComponent::paint (juce::Graphics& g)
 
 void SpectrumComponent::paintSpectrogram (juce::Graphics& g, const SpectrumGeometry& geometry)
 {
-    const bool hasPicture = sgImageW > 0 && sgImage.isValid();
-    const juce::Rectangle<int> picture ((int) SpectrumGeometry::plotX, (int) SpectrumGeometry::plotY, sgImageW, sgImageH);
+    const auto picture = spectrogramArea (geometry);
+    const bool hasPicture = sgImageW > 0 && sgImage.isValid() && !picture.isEmpty();
+
+    // A picture kept from another size, frozen while the view was resized, is stretched over the plot so that
+    // its rows stay at their frequencies; the first frame after the freeze makes it again at the plot's size.
+    const bool stretched = hasPicture && (picture.getWidth() != sgImageW || picture.getHeight() != sgImageH);
+    if (!stretched)
+        sgStretched = {};
 
     {
         // The opaque picture hides the panel behind it: copy the panel around it only.
@@ -868,10 +875,16 @@ void SpectrumComponent::paintSpectrogram (juce::Graphics& g, const SpectrumGeome
                           { Theme::drawPanel (layer, getLocalBounds().toFloat(), "Spectrogram"); });
     }
 
-    if (hasPicture)
+    // On a display with more device pixels than points the picture is copied from a version at that scale.
+    const float scale = hasPicture ? LayerCache::wholePixelScale (g).value_or (1.0f) : 1.0f;
+
+    if (stretched)
     {
-        // On a display with more device pixels than points the picture is copied from its enlarged version.
-        const float scale = LayerCache::wholePixelScale (g).value_or (1.0f);
+        updateStretchedSpectrogram (picture, scale);
+        FastPaint::drawOpaqueImage (g, sgStretched, juce::AffineTransform::scale (1.0f / scale).translated (picture.getPosition().toFloat()));
+    }
+    else if (hasPicture)
+    {
         if (scale != 1.0f)
             updateEnlargedSpectrogram (scale);
 
@@ -890,11 +903,38 @@ void SpectrumComponent::paintSpectrogram (juce::Graphics& g, const SpectrumGeome
             drawColumns (picture.getX() + older, 0, sgColumn);
     }
 
+    updateSpectrogramScale (geometry);
+
+    if (geometry.plotW > 0.0f)
+    {
+        g.setColour (Theme::gridBright.withAlpha ((juce::uint8) 0x66));
+        for (const float y : sgScaleLines.lines)
+            g.drawHorizontalLine (juce::roundToInt (y), SpectrumGeometry::plotX, SpectrumGeometry::plotX + geometry.plotW);
+    }
+
+    g.setColour (Theme::text);
+    g.setFont (text.label);
+    for (const auto& label : sgScaleLines.labels)
+        g.drawText (label.text, label.area, label.justification, false);
+}
+
+void SpectrumComponent::updateSpectrogramScale (const SpectrumGeometry& geometry)
+{
+    const SpectrogramScale::Key key {(double) getWidth(), (double) getHeight(), minHz, maxHz, (double) sgScale};
+    if (key == sgScaleLines.key)
+        return;
+
     static constexpr int labelFreqs[] = {50, 100, 200, 500, 1000, 2000, 5000, 10000};
     static const juce::String labels[] = {"50", "100", "200", "500", "1k", "2k", "5k", "10k"};
     const bool dense = SpectrumLayout::useDenseGrid (minHz, maxHz);
 
-    g.setFont (text.label);
+    sgScaleLines.key = key;
+    sgScaleLines.lines.clear();
+    sgScaleLines.labels.clear();
+
+    // Every line is drawn; a label that would overlap one below it is left out.
+    LabelPlacer placer;
+    const auto bounds = getLocalBounds().toFloat();
 
     for (size_t i = 0; i < std::size (labelFreqs); ++i)
     {
@@ -907,16 +947,41 @@ void SpectrumComponent::paintSpectrogram (juce::Graphics& g, const SpectrumGeome
 
         const float t = juce::jlimit (0.0f, 1.0f, SpectrogramEngine::scalePosition (sgScale, (float) f, minHz, maxHz));
         const float y = geometry.bottom - t * geometry.plotH;
+        sgScaleLines.lines.push_back (y);
 
-        if (geometry.plotW > 0.0f)
-        {
-            g.setColour (Theme::gridBright.withAlpha ((juce::uint8) 0x66));
-            g.drawHorizontalLine (juce::roundToInt (y), SpectrumGeometry::plotX, SpectrumGeometry::plotX + geometry.plotW);
-        }
-
-        g.setColour (Theme::text);
-        g.drawText (labels[i], juce::Rectangle<float> (11.0f, y - 13.0f, 36.0f, 13.0f), juce::Justification::topLeft, false);
+        if (const auto label = placer.place ({labels[i], {11.0f, y - 13.0f, 36.0f, 13.0f}, juce::Justification::topLeft}, text.label, bounds))
+            sgScaleLines.labels.push_back (*label);
     }
+}
+
+juce::Rectangle<int> SpectrumComponent::spectrogramArea (const SpectrumGeometry& geometry)
+{
+    return {(int) SpectrumGeometry::plotX, (int) SpectrumGeometry::plotY, (int) geometry.plotW, (int) geometry.plotH};
+}
+
+void SpectrumComponent::updateStretchedSpectrogram (juce::Rectangle<int> plot, float scale)
+{
+    const int w = juce::roundToInt ((float) plot.getWidth() * scale), h = juce::roundToInt ((float) plot.getHeight() * scale);
+    if (sgStretched.getWidth() == w && sgStretched.getHeight() == h && sgStretchedSource == sgImage && sgStretchedColumn == sgColumn)
+        return;
+
+    // The columns in time order, oldest at the left, as the picture is shown at its own size.
+    juce::Image ordered (juce::Image::RGB, sgImageW, sgImageH, false, juce::SoftwareImageType());
+    {
+        juce::Graphics g (ordered);
+        const int older = sgImageW - sgColumn;
+        g.drawImageAt (sgImage.getClippedImage ({sgColumn, 0, older, sgImageH}), 0, 0);
+        if (sgColumn > 0)
+            g.drawImageAt (sgImage.getClippedImage ({0, 0, sgColumn, sgImageH}), older, 0);
+    }
+
+    sgStretched = juce::Image (juce::Image::RGB, w, h, false, juce::SoftwareImageType());
+    juce::Graphics g (sgStretched);
+    g.fillAll (Theme::background);
+    g.drawImageTransformed (ordered, juce::AffineTransform::scale ((float) w / (float) sgImageW, (float) h / (float) sgImageH));
+
+    sgStretchedSource = sgImage;
+    sgStretchedColumn = sgColumn;
 }
 
 void SpectrumComponent::updateEnlargedSpectrogram (float scale)
@@ -965,9 +1030,26 @@ void SpectrumComponent::drawGrid (juce::Graphics& g, const SpectrumGeometry& geo
 
     g.setFont (text.grid);
 
+    // Every line is drawn. A label that would be cut off at the view's edge is moved just inside it, a frequency
+    // label also just right of the piano toggle; one that would overlap another or the toggle is left out.
+    LabelPlacer labels;
+    const float w = (float) getWidth(), h = (float) getHeight();
+    if (!pianoDisabled)
+        labels.reserve (SpectrumLayout::pianoToggleBounds (h));
+
+    const auto drawLabel = [&] (const LabelPlacer::Label& label, juce::Rectangle<float> bounds)
+    {
+        if (const auto placed = labels.place (label, text.grid, bounds))
+        {
+            g.setColour (Theme::textDim);
+            g.drawText (placed->text, placed->area, placed->justification, false);
+        }
+    };
+
     const bool dense = SpectrumLayout::useDenseGrid (minHz, maxHz);
     const float* freqs = dense ? freqsDense : freqsFull;
     const int count = dense ? (int) std::size (freqsDense) : (int) std::size (freqsFull);
+    const auto frequencyBounds = SpectrumLayout::frequencyLabelBounds (w, h, !pianoDisabled);
 
     for (int i = 0; i < count; ++i)
     {
@@ -984,15 +1066,15 @@ void SpectrumComponent::drawGrid (juce::Graphics& g, const SpectrumGeometry& geo
             g.drawVerticalLine (juce::roundToInt (x), SpectrumGeometry::plotY, geo.bottom);
         }
 
-        g.setColour (Theme::textDim);
-        g.drawText (SpectrumLayout::frequencyLabel (f), juce::Rectangle<float> (x - 18.0f, geo.bottom + 1.0f, 36.0f, 12.0f),
-                    juce::Justification::centred, false);
+        drawLabel ({SpectrumLayout::frequencyLabel (f), {x - 18.0f, geo.bottom + 1.0f, 36.0f, 12.0f}, juce::Justification::centred},
+                   frequencyBounds);
     }
 
     if (dbFloor > 0.0f)
         return;
 
     const int step = SpectrumLayout::levelGridStep (dbFloor);
+    const auto levelBounds = SpectrumLayout::labelBounds (w, h);
 
     for (int level = 0; (float) level >= dbFloor; level -= step)
     {
@@ -1004,9 +1086,7 @@ void SpectrumComponent::drawGrid (juce::Graphics& g, const SpectrumGeometry& geo
             g.drawHorizontalLine (juce::roundToInt (y), geo.areaX, geo.areaX + geo.areaW);
         }
 
-        g.setColour (Theme::textDim);
-        g.drawText (juce::String (level), juce::Rectangle<float> (geo.areaX - 34.0f, y - 7.0f, 30.0f, 14.0f),
-                    juce::Justification::centredRight, false);
+        drawLabel ({juce::String (level), {geo.areaX - 34.0f, y - 7.0f, 30.0f, 14.0f}, juce::Justification::centredRight}, levelBounds);
     }
 }
 

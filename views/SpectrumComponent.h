@@ -7,6 +7,7 @@
 #include "../render/ColumnCanvas.h"
 #include "../render/LayerCache.h"
 #include "../render/LiveRepaint.h"
+#include "LabelPlacer.h"
 #include "RealFft.h"
 #include "ReferenceCurveEngine.h"
 #include "ReferenceFileLoader.h"
@@ -140,6 +141,16 @@ private:
 
     void paintSpectrogram (juce::Graphics&, const SpectrumGeometry&);
 
+    /** Brings sgScaleLines up to date with the size, the band and the frequency scale. */
+    void updateSpectrogramScale (const SpectrumGeometry&);
+
+    /** The plot, where the spectrogram's picture is shown. */
+    static juce::Rectangle<int> spectrogramArea (const SpectrumGeometry&);
+
+    /** Brings sgStretched, the picture in time order stretched over a plot of another size, at scale device pixels
+        per point, up to date. */
+    void updateStretchedSpectrogram (juce::Rectangle<int> plot, float scale);
+
     /** Brings sgEnlarged, the spectrogram at scale device pixels per point, up to date with the columns written since. */
     void updateEnlargedSpectrogram (float scale);
     void drawGrid (juce::Graphics&, const SpectrumGeometry&);
@@ -232,6 +243,19 @@ private:
     juce::Image sgEnlarged, sgEnlargedSource;
     float sgEnlargedScale = 0.0f;
     int sgEnlargedColumn = 0;
+    juce::Image sgStretched, sgStretchedSource;
+    int sgStretchedColumn = 0;
+
+    /** The spectrogram's frequency lines and the labels drawn beside them, placed once for each size and scale. */
+    struct SpectrogramScale
+    {
+        using Key = std::array<double, 5>;
+        Key key {};
+        std::vector<float> lines;
+        std::vector<LabelPlacer::Label> labels;
+    };
+    SpectrogramScale sgScaleLines;
+
     ColumnCanvas::Key pianoKey {};
     std::vector<float> binLogHz, binOctaves; // ln f and log2 (f / 1 kHz) of every bin
     double binTableRate = 0.0;

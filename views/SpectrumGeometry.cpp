@@ -1,5 +1,7 @@
 #include "SpectrumGeometry.h"
 
+#include "LabelPlacer.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -93,5 +95,21 @@ float followBoxX (float hoverX, float offset, float boxW, float areaX, float are
 juce::Rectangle<float> pianoToggleBounds (float height) noexcept
 {
     return {8.0f, height - 22.0f, 26.0f, 15.0f};
+}
+
+/** Labels keep this far from the view's edge, clear of the panel's border. */
+constexpr float labelInset = 4.0f;
+
+juce::Rectangle<float> labelBounds (float width, float height) noexcept
+{
+    return juce::Rectangle<float> (width, height).reduced (labelInset);
+}
+
+juce::Rectangle<float> frequencyLabelBounds (float width, float height, bool toggleShown) noexcept
+{
+    auto bounds = labelBounds (width, height);
+    if (toggleShown)
+        bounds.setLeft (std::max (bounds.getX(), pianoToggleBounds (height).getRight() + LabelPlacer::gap));
+    return bounds;
 }
 } // namespace SpectrumLayout

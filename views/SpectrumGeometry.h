@@ -66,4 +66,10 @@ float followBoxX (float hoverX, float offset, float boxW, float areaX, float are
 
 /** The piano toggle button of a view h pixels high. */
 juce::Rectangle<float> pianoToggleBounds (float height) noexcept;
+
+/** Where the labels of a view may stand: inside its edge. */
+juce::Rectangle<float> labelBounds (float width, float height) noexcept;
+
+/** Where the frequency labels of a view may stand: inside its edge, right of the piano toggle when that shows. */
+juce::Rectangle<float> frequencyLabelBounds (float width, float height, bool toggleShown) noexcept;
 } // namespace SpectrumLayout
