@@ -1,7 +1,6 @@
 #include "ReferenceCurveEngine.h"
 
 #include "../engine/LoudnessMeter.h"
-#include "../engine/RegularFile.h"
 #include "ReadingText.h"
 #include "SpectralFrame.h"
 #include "WatchedFileStream.h"
@@ -109,9 +108,6 @@ bool ReferenceCurveEngine::isSupportedFileName (const juce::String& fileName)
 
 bool ReferenceCurveEngine::loadFile (const juce::File& file, const std::function<bool()>& shouldStop)
 {
-    if (!isRegularFile (file))
-        return false;
-
     // As the format manager picks a reader, but on a stream that tells when
     // the reader runs out of file.
     for (auto* format : formats)

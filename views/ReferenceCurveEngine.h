@@ -68,7 +68,7 @@ public:
 
     /** Analyses an audio file into the reference, named after the file.
         Returns false, and changes nothing, when the file is not a regular
-        file (a FIFO or a device is not even opened), no format opens it, the
+        file (see RegularFile), no format opens it, the
         file is unusable or the analysis is stopped (see analyse()). The
         analysis ends where the file's audio does, whatever length its header
         claims. */

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "../engine/RegularFile.h"
 
 /**
-    A file input stream that remembers whether its reader has run out of
-    file: asked for bytes and got none, or asked whether the stream is
-    exhausted and heard yes. A reader that asks for exactly the bytes it
+    A stream over an audio file from outside (a regular file only, see
+    RegularFile) that remembers whether its reader has run out of file:
+    asked for bytes and got none, or asked whether the stream is exhausted
+    and heard yes. A reader that asks for exactly the bytes it
     needs (one of an uncompressed format) has already run out when it gets
     fewer than it asked for; a decoder reads ahead, so for it a short read is
     only the last of the file.
@@ -42,7 +43,7 @@ public:
     bool setPosition (juce::int64 position) override { return stream.setPosition (position); }
 
 private:
-    juce::FileInputStream stream;
+    RegularFile stream;
     const bool asksExactly;
     bool hasRunOut = false;
 
