@@ -109,13 +109,13 @@ bool ReferenceCurveEngine::isSupportedFileName (const juce::String& fileName)
 bool ReferenceCurveEngine::loadFile (const juce::File& file, const std::function<bool()>& shouldStop)
 {
     // As the format manager picks a reader, but on a stream that tells when
-    // the reader runs out of file.
+    // the reader runs out of file and ends when the analysis is to stop.
     for (auto* format : formats)
     {
         if (!format->canHandleFile (file))
             continue;
 
-        auto stream = std::make_unique<WatchedFileStream> (file, !format->isCompressed());
+        auto stream = std::make_unique<WatchedFileStream> (file, !format->isCompressed(), shouldStop);
         if (!stream->openedOk())
             return false;
 
