@@ -1006,4 +1006,30 @@ TEST (ReferenceCurve, DestroyingTheViewDuringTheAnalysisIsClean)
     target.view.reset();
     runMessages (100);
 }
+
+TEST (ReferenceCurve, ACancelledAnalysisStopsReadingAtOnce)
+{
+    DropTarget target;
+    // Decoded whole as its reader opens, in about 10 s.
+    const auto slowToOpen = lengthlessFlac (target.temp, "no length.flac", 1 << 20);
+    const auto tone = toneFile (target.temp, "tone.wav");
+    const auto since = [] (double start)
+    { return juce::Time::getMillisecondCounterHiRes() - start; };
+
+    // A newer drop, which waits for the cancelled analysis to end.
+    target.drop (slowToOpen);
+    runMessages (200);
+    auto start = juce::Time::getMillisecondCounterHiRes();
+    target.drop (tone);
+    target.waitForTheDrop();
+    EXPECT_LT (since (start), 2500.0) << "the newer drop waited for the older file to be read";
+    EXPECT_EQ (target.view->reference.name, "tone");
+
+    // Closing the view, which waits for the cancelled analysis to end.
+    target.drop (slowToOpen);
+    runMessages (200);
+    start = juce::Time::getMillisecondCounterHiRes();
+    target.view.reset();
+    EXPECT_LT (since (start), 2500.0) << "closing the view waited for the file to be read";
+}
 } // namespace
