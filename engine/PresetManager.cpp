@@ -66,12 +66,9 @@ bool isLookParameter (const juce::String& id)
 /** Reads a preset file of at most maxPresetFileSize bytes as one XML document. */
 std::unique_ptr<juce::XmlElement> readPresetDocument (const juce::File& file)
 {
-    if (!isRegularFile (file) || file.getSize() > PresetManager::maxPresetFileSize)
-        return {};
+    RegularFile in (file);
 
-    juce::FileInputStream in (file);
-
-    if (!in.openedOk())
+    if (!in.openedOk() || in.getTotalLength() > PresetManager::maxPresetFileSize)
         return {};
 
     juce::MemoryBlock bytes;
@@ -150,7 +147,7 @@ juce::StringArray PresetManager::userNames() const
     juce::StringArray names;
 
     for (const auto& file : presetDir.findChildFiles (juce::File::findFiles, false, "*.xml"))
-        if (isRegularFile (file))
+        if (RegularFile (file).openedOk())
             names.add (file.getFileNameWithoutExtension());
 
     names.sort (true);

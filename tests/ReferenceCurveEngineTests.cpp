@@ -611,6 +611,101 @@ TEST (ReferenceCurve, AnAnalysisToldToStopChangesNothing)
     EXPECT_EQ (ref.refLoudness, -1000.0f);
 }
 
+/**
+    A FLAC stream whose STREAMINFO gives no total length, as an encoder
+    writing to a pipe leaves it: 48 kHz, 16 bits, eight channels, in frames
+    of 65535 samples of one value throughout, as many as fit in size bytes.
+    Each frame of 35 bytes or so decodes to half a million samples, and
+    JUCE's reader decodes a stream without a length whole as it opens, to
+    count its samples: about 10 s for a megabyte.
+*/
+juce::File lengthlessFlac (const TempFolder& temp, const char* name, size_t size)
+{
+    constexpr int channels = 8, frameLength = 65535;
+
+    const auto crc = [] (const juce::MemoryOutputStream& bytes, int bits, uint32_t polynomial)
+    {
+        const uint32_t top = 1u << (bits - 1), mask = (1u << bits) - 1;
+        uint32_t c = 0;
+        for (size_t i = 0; i < bytes.getDataSize(); ++i)
+        {
+            c ^= (uint32_t) static_cast<const uint8_t*> (bytes.getData())[i] << (bits - 8);
+            for (int k = 0; k < 8; ++k)
+                c = ((c & top) != 0 ? (c << 1) ^ polynomial : c << 1) & mask;
+        }
+        return c;
+    };
+
+    juce::MemoryOutputStream out;
+    out.write ("fLaC", 4);
+    out.write ("\x80\0\0\x22", 4); // the last metadata block: STREAMINFO, 34 bytes
+    out.writeShortBigEndian ((short) frameLength);
+    out.writeShortBigEndian ((short) frameLength);
+    out.writeRepeatedByte (0, 6); // frame sizes unknown
+    // 20 bits of rate, 3 of channels - 1, 5 of bits - 1, then 36 of length: none.
+    out.writeInt64BigEndian ((juce::int64) 48000 << 44 | (juce::int64) (channels - 1) << 41 | (juce::int64) 15 << 36);
+    out.writeRepeatedByte (0, 16); // no MD5 signature
+
+    for (int number = 0;; ++number)
+    {
+        juce::MemoryOutputStream frame;
+        frame.writeShortBigEndian ((short) 0xfff8);           // fixed-size frames
+        frame.writeByte ((char) 0x7a);                        // length from the header's end, 48 kHz
+        frame.writeByte ((char) ((channels - 1) << 4 | 0x8)); // independent channels, 16 bits
+        // The frame number, UTF-8 coded (up to 16 bits here).
+        if (number < 0x80)
+            frame.writeByte ((char) number);
+        else if (number < 0x800)
+            frame.writeShortBigEndian ((short) (0xc080 | (number << 2 & 0x1f00) | (number & 0x3f)));
+        else
+        {
+            frame.writeByte ((char) (0xe0 | number >> 12));
+            frame.writeShortBigEndian ((short) (0x8080 | (number << 2 & 0x3f00) | (number & 0x3f)));
+        }
+        frame.writeShortBigEndian ((short) (frameLength - 1));
+        frame.writeByte ((char) crc (frame, 8, 0x07));
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            frame.writeByte (0);                        // a constant subframe
+            frame.writeShortBigEndian ((short) 0x1000); // of value 4096
+        }
+        frame.writeShortBigEndian ((short) crc (frame, 16, 0x8005));
+
+        if (out.getDataSize() + frame.getDataSize() > size)
+            break;
+        out << frame;
+    }
+
+    const auto file = temp.file (name);
+    EXPECT_TRUE (file.replaceWithData (out.getData(), out.getDataSize()));
+    return file;
+}
+
+TEST (ReferenceCurve, AStopReachesAReaderThatDecodesTheWholeFileAsItOpens)
+{
+    TempFolder temp;
+
+    // A stream without a length is a FLAC like any other.
+    ReferenceCurveEngine shortOne;
+    ASSERT_TRUE (shortOne.loadFile (lengthlessFlac (temp, "short.flac", 2048)));
+    EXPECT_EQ (shortOne.name, "short");
+
+    ReferenceCurveEngine ref;
+    ref.applyFactory (1, "Pink");
+    const auto before = ref.curve;
+    const auto large = lengthlessFlac (temp, "large.flac", 1 << 20);
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto elapsed = [start]
+    { return juce::Time::getMillisecondCounterHiRes() - start; };
+    EXPECT_FALSE (ref.loadFile (large, [&elapsed]
+                                { return elapsed() > 100.0; }));
+    EXPECT_LT (elapsed(), 2500.0) << "the stop is answered long before the whole file is decoded";
+    EXPECT_EQ (ref.curve, before);
+    EXPECT_EQ (ref.name, "Pink");
+}
+
 TEST (ReferenceCurve, ImplausibleRatesAndChannelCountsAreRefused)
 {
     struct Case
@@ -910,5 +1005,31 @@ TEST (ReferenceCurve, DestroyingTheViewDuringTheAnalysisIsClean)
     std::this_thread::sleep_for (std::chrono::milliseconds (300));
     target.view.reset();
     runMessages (100);
+}
+
+TEST (ReferenceCurve, ACancelledAnalysisStopsReadingAtOnce)
+{
+    DropTarget target;
+    // Decoded whole as its reader opens, in about 10 s.
+    const auto slowToOpen = lengthlessFlac (target.temp, "no length.flac", 1 << 20);
+    const auto tone = toneFile (target.temp, "tone.wav");
+    const auto since = [] (double start)
+    { return juce::Time::getMillisecondCounterHiRes() - start; };
+
+    // A newer drop, which waits for the cancelled analysis to end.
+    target.drop (slowToOpen);
+    runMessages (200);
+    auto start = juce::Time::getMillisecondCounterHiRes();
+    target.drop (tone);
+    target.waitForTheDrop();
+    EXPECT_LT (since (start), 2500.0) << "the newer drop waited for the older file to be read";
+    EXPECT_EQ (target.view->reference.name, "tone");
+
+    // Closing the view, which waits for the cancelled analysis to end.
+    target.drop (slowToOpen);
+    runMessages (200);
+    start = juce::Time::getMillisecondCounterHiRes();
+    target.view.reset();
+    EXPECT_LT (since (start), 2500.0) << "closing the view waited for the file to be read";
 }
 } // namespace

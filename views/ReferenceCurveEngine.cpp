@@ -1,7 +1,6 @@
 #include "ReferenceCurveEngine.h"
 
 #include "../engine/LoudnessMeter.h"
-#include "../engine/RegularFile.h"
 #include "ReadingText.h"
 #include "SpectralFrame.h"
 #include "WatchedFileStream.h"
@@ -109,17 +108,14 @@ bool ReferenceCurveEngine::isSupportedFileName (const juce::String& fileName)
 
 bool ReferenceCurveEngine::loadFile (const juce::File& file, const std::function<bool()>& shouldStop)
 {
-    if (!isRegularFile (file))
-        return false;
-
     // As the format manager picks a reader, but on a stream that tells when
-    // the reader runs out of file.
+    // the reader runs out of file and ends when the analysis is to stop.
     for (auto* format : formats)
     {
         if (!format->canHandleFile (file))
             continue;
 
-        auto stream = std::make_unique<WatchedFileStream> (file, !format->isCompressed());
+        auto stream = std::make_unique<WatchedFileStream> (file, !format->isCompressed(), shouldStop);
         if (!stream->openedOk())
             return false;
 

@@ -68,10 +68,14 @@ public:
 
     /** Analyses an audio file into the reference, named after the file.
         Returns false, and changes nothing, when the file is not a regular
-        file (a FIFO or a device is not even opened), no format opens it, the
-        file is unusable or the analysis is stopped (see analyse()). The
-        analysis ends where the file's audio does, whatever length its header
-        claims. */
+        file (see RegularFile), no format opens it, the file is unusable or
+        the analysis is stopped. The analysis ends where the file's audio
+        does, whatever length its header claims.
+
+        shouldStop, when given, is asked before each block (see analyse())
+        and before each read from the file, so that it also reaches a reader
+        that decodes the whole file as it opens: once it answers true, the
+        file reads as ended. */
     bool loadFile (const juce::File& file, const std::function<bool()>& shouldStop = {});
 
     /**

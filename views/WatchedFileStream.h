@@ -1,24 +1,32 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "../engine/RegularFile.h"
+
+#include <functional>
+#include <utility>
 
 /**
-    A file input stream that remembers whether its reader has run out of
-    file: asked for bytes and got none, or asked whether the stream is
-    exhausted and heard yes. A reader that asks for exactly the bytes it
-    needs (one of an uncompressed format) has already run out when it gets
-    fewer than it asked for; a decoder reads ahead, so for it a short read is
-    only the last of the file.
+    A stream over an audio file from outside (a regular file only, see
+    RegularFile) that remembers whether its reader has run out of file:
+    asked for bytes and got none, or asked whether the stream is exhausted
+    and heard yes. A reader that asks for exactly the bytes it needs (one of
+    an uncompressed format) has already run out when it gets fewer than it
+    asked for; a decoder reads ahead, so for it a short read is only the last
+    of the file.
 
     An audio file's header may claim more audio than the file holds, and
     JUCE's readers hand out silence for whatever the stream cannot supply, so
     this is how a caller tells the file's own audio from that padding.
+
+    The stream also asks shouldStop before each read. Once it answers true
+    the stream ends there, so that a reader stops wherever it is, even one
+    still decoding the whole file to learn its length while it opens.
 */
 class WatchedFileStream : public juce::InputStream
 {
 public:
-    WatchedFileStream (const juce::File& file, bool readerAsksExactly) :
-        stream (file), asksExactly (readerAsksExactly) {}
+    WatchedFileStream (const juce::File& file, bool readerAsksExactly, std::function<bool()> shouldStopReading = {}) :
+        stream (file), asksExactly (readerAsksExactly), shouldStop (std::move (shouldStopReading)) {}
 
     bool openedOk() const noexcept { return stream.openedOk(); }
 
@@ -42,9 +50,14 @@ public:
     bool setPosition (juce::int64 position) override { return stream.setPosition (position); }
 
 private:
-    juce::FileInputStream stream;
+    /** True from the first time shouldStop answers true on. */
+    bool stopped();
+
+    RegularFile stream;
     const bool asksExactly;
+    const std::function<bool()> shouldStop;
     bool hasRunOut = false;
+    bool hasStopped = false;
 
     JUCE_DECLARE_NON_COPYABLE (WatchedFileStream)
 };

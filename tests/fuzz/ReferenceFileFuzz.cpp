@@ -1,7 +1,10 @@
 // Drops arbitrary bytes as a reference file under each name the drop
-// accepts: nothing may crash, the work must stay within the audio the bytes
-// hold (libFuzzer's timeout), a refused file must change nothing, and an
-// accepted one must give finite levels and a loudness or none.
+// accepts: nothing may crash, a refused file must change nothing, and an
+// accepted one must give finite levels and a loudness or none. An analysis
+// still under way after a second is cancelled, as a newer drop or closing
+// the view cancels it: the cancel must reach the reader wherever it is, even
+// one decoding a whole stream as it opens (libFuzzer's timeout), and the
+// cancelled drop must change nothing.
 
 #include "FuzzChecks.h"
 
@@ -27,12 +30,13 @@ Instance& instance()
     return *i;
 }
 
-void checkDrop (ReferenceCurveEngine& ref, const juce::File& file)
+void checkDrop (ReferenceCurveEngine& ref, const juce::File& file, double cancelAt)
 {
     ref.applyFactory (1, "Pink");
     const auto before = ref.curve;
 
-    if (!ref.loadFile (file))
+    if (!ref.loadFile (file, [cancelAt]
+                       { return juce::Time::getMillisecondCounterHiRes() > cancelAt; }))
     {
         check (ref.curve == before && ref.name == "Pink" && ref.refLoudness == ReferenceCurveEngine::emptyDb);
         return;
@@ -54,12 +58,13 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     auto& [reference, folder] = instance();
+    const double cancelAt = juce::Time::getMillisecondCounterHiRes() + 1000.0;
 
     for (auto* extension : {".wav", ".aif", ".aiff", ".flac", ".mp3", ".ogg"})
     {
         const auto file = folder.getChildFile (juce::String ("dropped") + extension);
         check (file.replaceWithData (data, size));
-        checkDrop (reference, file);
+        checkDrop (reference, file, cancelAt);
         file.deleteFile();
     }
 
