@@ -1,6 +1,6 @@
 # The deliverables. Each one adds only its entry points to varnel_core: its
 # own creation of the processor with its edition, and JUCE's standalone
-# wrapper, compiled with the deliverable's name and version.
+# wrapper with its main, compiled with the deliverable's name and version.
 
 math(EXPR VARNEL_VERSION_CODE "(${PROJECT_VERSION_MAJOR} << 16) | (${PROJECT_VERSION_MINOR} << 8) | ${PROJECT_VERSION_PATCH}"
      OUTPUT_FORMAT HEXADECIMAL)
@@ -27,13 +27,18 @@ function(varnel_plugin_definitions target edition product_name plugin_code)
     target_link_libraries(${target} PRIVATE varnel_core)
 endfunction()
 
+# A standalone application: JUCE's standalone wrapper, entered through
+# editions/StandaloneMain.cpp, which checks the wrapper's settings file
+# before the wrapper reads it.
 function(varnel_add_standalone target edition product_name plugin_code)
     add_executable(${target}
         ${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_Standalone.cpp
-        ${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_utils.cpp)
+        ${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_utils.cpp
+        ${CMAKE_SOURCE_DIR}/editions/StandaloneMain.cpp)
     varnel_plugin_definitions(${target} ${edition} "${product_name}" ${plugin_code})
     target_compile_definitions(${target} PRIVATE
         JUCE_STANDALONE_APPLICATION=1
+        JUCE_USE_CUSTOM_PLUGIN_STANDALONE_ENTRYPOINT=1
         JucePlugin_Build_Standalone=1)
     set_target_properties(${target} PROPERTIES OUTPUT_NAME "${product_name}")
 endfunction()

@@ -62,23 +62,6 @@ bool isLookParameter (const juce::String& id)
 {
     return id == "theme" || id == "staticColor";
 }
-
-/** Reads a preset file of at most maxPresetFileSize bytes as one XML document. */
-std::unique_ptr<juce::XmlElement> readPresetDocument (const juce::File& file)
-{
-    RegularFile in (file);
-
-    if (!in.openedOk() || in.getTotalLength() > PresetManager::maxPresetFileSize)
-        return {};
-
-    juce::MemoryBlock bytes;
-    in.readIntoMemoryBlock (bytes, PresetManager::maxPresetFileSize + 1);
-
-    if ((juce::int64) bytes.getSize() > PresetManager::maxPresetFileSize)
-        return {};
-
-    return VarnelState::parseDocument (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
-}
 } // namespace
 
 PresetManager::PresetManager (VarnelAudioProcessor& p) :
@@ -165,7 +148,7 @@ juce::File PresetManager::userPresetFile (const juce::String& name) const
 
 void PresetManager::loadUser (const juce::String& name)
 {
-    const auto xml = readPresetDocument (userPresetFile (name));
+    const auto xml = VarnelState::readDocument (userPresetFile (name));
 
     if (xml == nullptr || !xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
         return;

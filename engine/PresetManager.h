@@ -27,9 +27,6 @@ public:
         "Default", "Mix Bus", "Mastering", "Streaming", "Broadcast", "Tracking",
         "Vocal", "Low End", "Phase / Stereo", "Sound Design", "DJ / Club"};
 
-    /** The largest user preset file that is read, in bytes. */
-    static constexpr juce::int64 maxPresetFileSize = 1 << 20;
-
     /** "presetName" of the state, or "Default" when it has none. */
     juce::String currentName() const;
 
@@ -46,11 +43,11 @@ public:
         without extension, in case-insensitive order. */
     juce::StringArray userNames() const;
 
-    /** Loads a user preset file. A missing, oversized, unreadable, malformed
-        or foreign file, one that is no regular file (never opened), or a name
-        that leads out of the folder, changes nothing. The theme, the
-        static-colour switch and a stored "sysAudio" stay as they are; the
-        four layout values are held to their limits. */
+    /** Loads a user preset file. A file that VarnelState::readDocument does
+        not read (missing, oversized, unreadable, malformed, no regular file),
+        a foreign one, or a name that leads out of the folder, changes
+        nothing. The theme, the static-colour switch and a stored "sysAudio"
+        stay as they are; the four layout values are held to their limits. */
     void loadUser (const juce::String& name);
 
     /** The file of a user preset: name + ".xml" directly inside the presets

@@ -1,5 +1,7 @@
 #include "ThemePreference.h"
 
+#include "SettingsFile.h"
+
 namespace ThemePreference
 {
 namespace
@@ -7,6 +9,12 @@ namespace
 bool isTheme (int theme)
 {
     return theme >= 0 && theme <= 3;
+}
+
+/** Whether the file may be opened: one that JUCE could not read safely is set aside. */
+bool canOpen()
+{
+    return SettingsFile::setAsideIfUnreadable (options().getDefaultFile());
 }
 } // namespace
 
@@ -33,8 +41,7 @@ juce::PropertiesFile::Options options()
 
 int load()
 {
-    juce::PropertiesFile file (options());
-    const auto stored = file.getIntValue ("theme", -1);
+    const auto stored = canOpen() ? juce::PropertiesFile (options()).getIntValue ("theme", -1) : -1;
     const auto theme = isTheme (stored) ? stored : -1;
     current.store (theme);
     return theme;
@@ -42,9 +49,13 @@ int load()
 
 void store (int theme)
 {
-    juce::PropertiesFile file (options());
-    file.setValue ("theme", theme);
-    file.saveIfNeeded();
+    if (canOpen())
+    {
+        juce::PropertiesFile file (options());
+        file.setValue ("theme", theme);
+        file.saveIfNeeded();
+    }
+
     ++generation;
 }
 

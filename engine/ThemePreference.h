@@ -22,10 +22,14 @@ inline std::atomic<int> generation {0};
 /** Where and how the settings file is kept: "Varnel.settings" in the "Morvel Media" folder. */
 juce::PropertiesFile::Options options();
 
-/** Reads the stored choice into current and returns it (0 ... 3, or -1 when none is usable). */
+/** Reads the stored choice into current and returns it (0 ... 3, or -1 when
+    none is usable). A file that JUCE could not read safely is set aside
+    (SettingsFile) and counts as absent. */
 int load();
 
-/** Writes a choice to the file and raises generation; the caller has already exchanged current. */
+/** Writes a choice to the file and raises generation; the caller has already
+    exchanged current. A file that JUCE could not read safely is set aside
+    first, and the choice goes into a new one. */
 void store (int theme);
 
 /**

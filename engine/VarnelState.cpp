@@ -1,5 +1,7 @@
 #include "VarnelState.h"
 
+#include "RegularFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -94,21 +96,6 @@ bool isStrictUtf8 (std::string_view text)
     return valid;
 }
 
-/** Removes, at every level, the attributes that ValueTree::fromXml would
-    decode as binary data (names starting "base64:"), whose stated size it
-    allocates unchecked. */
-void removeBinaryAttributes (juce::XmlElement& element)
-{
-    // removeAttribute takes the first of a name: from the last index down,
-    // each one is still met.
-    for (int i = element.getNumAttributes(); --i >= 0;)
-        if (const auto name = element.getAttributeName (i); name.startsWith ("base64:"))
-            element.removeAttribute (name);
-
-    for (auto* child : element.getChildIterator())
-        removeBinaryAttributes (*child);
-}
-
 /** Where the root element starts: after the white space, comments and
     processing instructions (the XML declaration among them) that the parser
     skips first. npos when one of these is left open, or nothing follows. */
@@ -137,6 +124,57 @@ size_t rootElementStart (std::string_view doc)
         if (pos == std::string_view::npos)
             return pos;
     }
+}
+
+/** A switch's value: on for a number other than 0 (its integer part) or the
+    text "true" or "yes" in any case. */
+bool isOn (const juce::var& value)
+{
+    if (!value.isString())
+        return (bool) value;
+
+    // JUCE's reading of text, without its overflow on the lowest int: the
+    // sign cannot change whether the number is 0.
+    auto text = value.toString().trim();
+
+    if (text.equalsIgnoreCase ("true") || text.equalsIgnoreCase ("yes"))
+        return true;
+
+    if (text.startsWithChar ('-'))
+        text = text.substring (1);
+
+    return text.getIntValue() != 0;
+}
+
+/** A root property of the state as the type the format gives it; void for a
+    name the format does not define, or a value that its type cannot hold. */
+juce::var typedRootProperty (const juce::String& name, const juce::var& value)
+{
+    if (name == VarnelState::schemaProperty.toString()) // migrate reads and rewrites it
+        return value;
+
+    if (name == "presetName")
+        return value.toString().length() <= VarnelState::maxPresetNameLength ? value : juce::var();
+
+    if (name == "sysAudio")
+        return isOn (value);
+
+    const auto number = finiteNumber (&value);
+
+    if (!number.has_value())
+        return {};
+
+    if (name == "uiFracSpec" || name == "uiFracScope" || name == "uiFracSg")
+        return *number;
+
+    if (name == "uiW" || name == "uiH" || name == "uiMeterW" || name == "uiCompact")
+        return (int) std::max ((double) intLowest, std::min ((double) intHighest, std::trunc (*number)));
+
+    // 32 bits of ARGB, kept as a signed integer and read either way.
+    if (name == "flatColour" && *number >= intLowest && *number < 4294967296.0)
+        return (int) (juce::uint32) (juce::int64) *number;
+
+    return {};
 }
 } // namespace
 
@@ -173,6 +211,9 @@ std::unique_ptr<juce::XmlElement> VarnelState::parseDocument (const juce::String
 {
     const std::string_view doc (text.toRawUTF8());
 
+    if (doc.size() > (size_t) maxDocumentBytes)
+        return {};
+
     // JUCE keeps text read as UTF-8 byte for byte, and its parser steps over a
     // malformed sequence by the length its first byte announces, which can
     // carry it past the end; an overlong form is read as another character
@@ -192,17 +233,32 @@ std::unique_ptr<juce::XmlElement> VarnelState::parseDocument (const juce::String
     if (std::count (doc.begin(), doc.end(), '=') > maxAttributes)
         return {};
 
+    // The parser grows a value by a few bytes for each entity in it.
+    if (std::count (doc.begin(), doc.end(), '&') > maxEntities)
+        return {};
+
     // Inside an element the parser loops forever on a processing instruction
     // followed by text.
     if (const auto root = rootElementStart (doc); root == std::string_view::npos || doc.find ("<?", root) != std::string_view::npos)
         return {};
 
-    auto xml = juce::XmlDocument (text).getDocumentElement();
+    return juce::XmlDocument (text).getDocumentElement();
+}
 
-    if (xml != nullptr)
-        removeBinaryAttributes (*xml);
+std::unique_ptr<juce::XmlElement> VarnelState::readDocument (const juce::File& file)
+{
+    RegularFile in (file);
 
-    return xml;
+    if (!in.openedOk() || in.getTotalLength() > maxDocumentBytes)
+        return {};
+
+    juce::MemoryBlock bytes;
+    in.readIntoMemoryBlock (bytes, maxDocumentBytes + 1);
+
+    if (bytes.getSize() > (size_t) maxDocumentBytes)
+        return {};
+
+    return parseDocument (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
 }
 
 std::unique_ptr<juce::XmlElement> VarnelState::xmlFromChunk (const void* data, int sizeInBytes)
@@ -225,18 +281,53 @@ std::unique_ptr<juce::XmlElement> VarnelState::xmlFromChunk (const void* data, i
 
 void VarnelState::replaceState (juce::AudioProcessorValueTreeState& apvts, const juce::XmlElement& xml)
 {
-    auto tree = juce::ValueTree::fromXml (xml);
+    juce::ValueTree tree (apvts.state.getType());
+
+    // A repeated attribute takes its last value, at the place of its first.
+    for (int i = 0; i < xml.getNumAttributes(); ++i)
+    {
+        const auto& name = xml.getAttributeName (i);
+
+        if (const auto value = typedRootProperty (name, xml.getAttributeValue (i)); !value.isVoid())
+            tree.setProperty (name, value, nullptr);
+        else
+            tree.removeProperty (name, nullptr);
+    }
 
     // Values become numbers here, so the parameter tree never reads the text.
-    for (auto child : tree)
+    for (const auto* element : xml.getChildIterator())
     {
-        if (!child.hasProperty ("value"))
+        const auto id = element->getStringAttribute ("id");
+
+        if (apvts.getParameter (id) == nullptr)
             continue;
 
-        if (const auto value = finiteNumber (child, "value"); value.has_value() && std::abs (*value) <= std::numeric_limits<float>::max())
-            child.setProperty ("value", *value, nullptr);
+        auto param = tree.getChildWithProperty ("id", id);
+
+        if (!param.isValid())
+        {
+            param = juce::ValueTree ("PARAM");
+            param.setProperty ("id", id, nullptr);
+            tree.appendChild (param, nullptr);
+        }
+
+        const juce::var text (element->getStringAttribute ("value"));
+
+        if (const auto value = finiteNumber (element->hasAttribute ("value") ? &text : nullptr); value.has_value() && std::abs (*value) <= std::numeric_limits<float>::max())
+            param.setProperty ("value", *value, nullptr);
         else
-            child.removeProperty ("value", nullptr);
+            param.removeProperty ("value", nullptr);
+    }
+
+    // A parameter that the document does not name keeps its value, which its
+    // child holds from now on: the tree would add one without a value, which
+    // saves as the default.
+    for (auto* parameter : apvts.processor.getParameters())
+    {
+        const auto id = dynamic_cast<juce::AudioProcessorParameterWithID&> (*parameter).paramID;
+
+        if (!tree.getChildWithProperty ("id", id).isValid())
+            tree.appendChild (juce::ValueTree ("PARAM", {{"id", id}, {"value", apvts.getRawParameterValue (id)->load()}}), nullptr);
     }
 
     migrate (tree);
@@ -286,22 +377,5 @@ float VarnelState::readFraction (const juce::ValueTree& tree, const juce::Identi
 bool VarnelState::readSwitch (const juce::ValueTree& tree, const juce::Identifier& key, bool fallback)
 {
     const auto* value = tree.getPropertyPointer (key);
-
-    if (value == nullptr)
-        return fallback;
-
-    if (!value->isString())
-        return (bool) *value;
-
-    // JUCE's reading of text, without its overflow on the lowest int: the
-    // sign cannot change whether the number is 0.
-    auto text = value->toString().trim();
-
-    if (text.equalsIgnoreCase ("true") || text.equalsIgnoreCase ("yes"))
-        return true;
-
-    if (text.startsWithChar ('-'))
-        text = text.substring (1);
-
-    return text.getIntValue() != 0;
+    return value != nullptr ? isOn (*value) : fallback;
 }

@@ -29,6 +29,10 @@ struct VarnelState
     static int migratedThemeIndex (int oldIndex) noexcept;
 
     //==============================================================================
+    /** The largest document that is read, in bytes of UTF-8 text: the work
+        of reading one grows with its size. A saved state is about 3 KB. */
+    static constexpr int maxDocumentBytes = 1 << 20;
+
     /** The largest number of '<' characters a document may hold. It bounds
         the nesting depth that the recursive parser and the trees built from
         it meet; a saved state holds about fifty. */
@@ -40,24 +44,56 @@ struct VarnelState
         number; a saved state holds about a hundred. */
     static constexpr int maxAttributes = 1024;
 
+    /** The largest number of '&' characters a document may hold. Each one
+        starts an entity, which the parser adds to an attribute's value by
+        growing it a few bytes at a time, so that a value's cost grows with
+        its entities times its length; a saved state holds those of its
+        preset name at most. */
+    static constexpr int maxEntities = 1024;
+
+    /** The longest "presetName" kept, in characters: that of the longest
+        file name a system allows. */
+    static constexpr int maxPresetNameLength = 255;
+
     /** Parses outside input as one XML document. Refused (nullptr): text
-        that is not valid UTF-8 (overlong forms included), a document that
-        declares a DOCTYPE (entities, external files), holds more than
-        maxMarkup '<' or maxAttributes '=' characters or a processing
-        instruction inside its root element, and anything that does not
-        parse. Attributes that JUCE's value trees would read as binary data
-        (names starting "base64:") are removed: the formats never write
-        them. */
+        that is not valid UTF-8 (overlong forms included), is longer than
+        maxDocumentBytes, declares a DOCTYPE (entities, external files),
+        holds more than maxMarkup '<', maxAttributes '=' or maxEntities '&'
+        characters or a processing instruction inside its root element, and
+        anything that does not parse. What is accepted parses in time
+        proportional to its length. */
     static std::unique_ptr<juce::XmlElement> parseDocument (const juce::String& text);
+
+    /** Reads a file from outside as one document (parseDocument): nullptr
+        for a file that is missing, no regular file (RegularFile: a FIFO
+        would block), larger than maxDocumentBytes or unreadable. The text
+        is read as JUCE's parser reads a file: UTF-16 after its byte order
+        mark, else UTF-8. */
+    static std::unique_ptr<juce::XmlElement> readDocument (const juce::File& file);
 
     /** Reads the XML document inside a binary XML block: nullptr unless the
         data is longer than the 8-byte header, starts with the block's magic
         number, declares a text length above 0 and the text parses. */
     static std::unique_ptr<juce::XmlElement> xmlFromChunk (const void* data, int sizeInBytes);
 
-    /** Makes a document the parameter state, migrated. A parameter value
-        that is not a finite number counts as missing: the parameter takes
-        its default, as one without a "PARAM" child does. */
+    /** Makes a document the parameter state, migrated. Only what the format
+        defines is kept, so that the state saved afterwards is always one
+        that parseDocument accepts:
+        - the root properties "stateSchema", "sysAudio", "presetName",
+          "flatColour" and the seven layout keys, each as its type (an
+          integer, a fraction, a switch or a 32-bit ARGB colour, read as
+          readInt, readFraction and readSwitch read them; a value that is
+          not a finite number, and a preset name longer than
+          maxPresetNameLength, count as missing);
+        - one "PARAM" child with "id" and "value" for each parameter the
+          document names, with the value of the last element of that "id",
+          as the parameter tree reads them. A value that is not a finite
+          number counts as missing: the parameter takes its default. A
+          parameter the document does not name keeps its value, which its
+          child then holds (the parameter tree would add one without a
+          value, so that the next save and restore gave the default).
+        The tree is never built by ValueTree::fromXml, which would decode
+        attributes named "base64:..." as binary data of a size they state. */
     static void replaceState (juce::AudioProcessorValueTreeState& apvts, const juce::XmlElement& xml);
 
     //==============================================================================

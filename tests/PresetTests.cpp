@@ -334,6 +334,35 @@ TEST_F (PresetTest, BinaryAttributesAreDroppedAndTheRestLoads)
     EXPECT_EQ (presets.currentName(), "Binary");
 }
 
+TEST_F (PresetTest, APresetCarriesOnlyWhatTheFormatDefinesIntoTheStateSavedAfterIt)
+{
+    // Filler attributes up to as many '=' as are read, and what the format
+    // does not define; the file names no "specRange".
+    std::string document = R"(<PARAMS uiMeterW="400" colour="red"><PARAM id="tilt" value="5" unit="dB"><NOTE/></PARAM><PARAM id="gone" value="1"/></PARAMS>)";
+    for (int count = 8; count <= VarnelState::maxAttributes; ++count)
+        document.insert (7, " a" + std::to_string (count) + "=\"\"");
+
+    ASSERT_TRUE (presetDir.getChildFile ("Full.xml").replaceWithData (document.data(), document.size()));
+    setPlain (processor, "specRange", 60.0f);
+
+    presets.loadUser ("Full");
+    EXPECT_EQ (plain (processor, "tilt"), 5.0f);
+    EXPECT_EQ (processor.uiMeterW.load(), 400);
+
+    // The state saved now holds none of it and restores whole, the value the
+    // preset kept included.
+    const auto chunk = saved (processor);
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (chunk.getData()) + 8, (int) chunk.getSize() - 9);
+    for (const char* undefined : {"a8=", "colour", "unit", "NOTE", "gone"})
+        EXPECT_FALSE (text.contains (undefined)) << undefined;
+
+    VarnelAudioProcessor other;
+    other.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    EXPECT_EQ (plain (other, "tilt"), 5.0f);
+    EXPECT_EQ (plain (other, "specRange"), 60.0f);
+    EXPECT_EQ (PresetManager (other).currentName(), "Full");
+}
+
 TEST_F (PresetTest, UnusableOrEscapingPresetFilesChangeNothing)
 {
     const juce::String usable = R"(<?xml version="1.0" encoding="UTF-8"?> <PARAMS presetName="Changed" uiMeterW="400"><PARAM id="tilt" value="5"/></PARAMS>)";
@@ -346,6 +375,10 @@ TEST_F (PresetTest, UnusableOrEscapingPresetFilesChangeNothing)
     auto crowded = usable.toStdString();
     for (int count = 6; count <= VarnelState::maxAttributes; ++count)
         crowded.insert (crowded.find ("<PARAMS") + 7, " a" + std::to_string (count) + "=\"\"");
+
+    // The usable document with one entity more than are read.
+    auto entities = usable.toStdString();
+    entities.insert (entities.find ("<PARAMS") + 7, " e=\"" + juce::String::repeatedString ("&lt;", VarnelState::maxEntities + 1).toStdString() + "\"");
 
     const auto outside = home.folder.getChildFile ("outside.xml");
     ASSERT_TRUE (outside.replaceWithText (usable));
@@ -367,10 +400,11 @@ TEST_F (PresetTest, UnusableOrEscapingPresetFilesChangeNothing)
         {"Doctype", R"(<?xml version="1.0"?><!DOCTYPE PARAMS [<!ENTITY t "5">]><PARAMS uiMeterW="400"><PARAM id="tilt" value="&t;"/></PARAMS>)"},
         {"Nested", juce::String::repeatedString ("<PARAMS>", 100000).toStdString()},
         {"Instruction", R"(<PARAMS uiMeterW="400"><?pi?>text<PARAM id="tilt" value="5"/></PARAMS>)"},
-        {"Oversized", paddedTo ((int) PresetManager::maxPresetFileSize + 1).toStdString()},
+        {"Oversized", paddedTo (VarnelState::maxDocumentBytes + 1).toStdString()},
         {"Overlong", "<PARAMS uiMeterW=\"400\"><P\xC0\xAD"
                      "AM/><PARAM id=\"tilt\" value=\"5\"/></PARAMS>"},
         {"Crowded", crowded},
+        {"Entities", entities},
         {"Pipe", {}}, // a FIFO without a writer, made below
         {"../escape", {}},
         {"sub/x", {}},
@@ -387,7 +421,7 @@ TEST_F (PresetTest, UnusableOrEscapingPresetFilesChangeNothing)
     }
 
     ASSERT_EQ (mkfifo (presetDir.getChildFile ("Pipe.xml").getFullPathName().toRawUTF8(), 0600), 0);
-    ASSERT_TRUE (presetDir.getChildFile ("Largest.xml").replaceWithText (paddedTo ((int) PresetManager::maxPresetFileSize)));
+    ASSERT_TRUE (presetDir.getChildFile ("Largest.xml").replaceWithText (paddedTo (VarnelState::maxDocumentBytes)));
 
     presets.setCurrentName ("Kept");
     const auto before = saved (processor);

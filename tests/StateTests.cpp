@@ -54,15 +54,28 @@ juce::MemoryBlock rawChunk (juce::uint32 magic, juce::uint32 declaredLength, con
     return out.getMemoryBlock();
 }
 
-/** A usable document (uiW 2000, tilt 5) whose attributes, with its filler
-    ones, number the given count. */
-std::string withAttributes (int count)
+/** A usable document (uiW 2000, tilt 5) holding the given number of '='
+    (four, and filler attributes) and of entities (in a filler value), made
+    up to a size in bytes with white space. */
+std::string documentWith (int attributes, int entities = 0, int bytes = 0)
 {
-    std::string doc = "<PARAMS uiW=\"2000\"";
-    for (int i = 3; i < count; ++i)
+    std::string doc = "<PARAMS uiW=\"2000\" e=\"";
+    for (int i = 0; i < entities; ++i)
+        doc += "&lt;";
+
+    doc += "\"";
+    for (int i = 4; i < attributes; ++i)
         doc += " a" + std::to_string (i) + "=\"\"";
 
-    return doc + R"(><PARAM id="tilt" value="5"/></PARAMS>)";
+    doc += R"(><PARAM id="tilt" value="5"/></PARAMS>)";
+    doc.resize (std::max (doc.size(), (size_t) bytes), ' ');
+    return doc;
+}
+
+/** A raw chunk of a whole document. */
+juce::MemoryBlock chunkOfText (const std::string& doc)
+{
+    return rawChunk (0x21324356, (juce::uint32) doc.size(), doc);
 }
 
 void restore (VarnelAudioProcessor& p, const juce::MemoryBlock& chunk)
@@ -178,8 +191,6 @@ TEST_F (StateTest, UnusableChunksChangeNothing)
     for (int i = 0; i < 100000; ++i)
         deep += "<PARAMS>";
 
-    const auto crowded = withAttributes (VarnelState::maxAttributes + 1);
-
     struct Case
     {
         const char* what;
@@ -201,7 +212,9 @@ TEST_F (StateTest, UnusableChunksChangeNothing)
         {"processing instruction inside the root", rawChunk (0x21324356, 200, R"(<PARAMS uiW="2000"><?pi?>text<PARAM id="tilt" value="5"/></PARAMS>)")},
         {"overlong UTF-8", rawChunk (0x21324356, 200, "<PARAMS uiW=\"2000\"><P\xC0\xAD"
                                                       "AM/><PARAM id=\"tilt\" value=\"5\"/></PARAMS>")},
-        {"more attributes than are read", rawChunk (0x21324356, (juce::uint32) crowded.size(), crowded)},
+        {"more attributes than are read", chunkOfText (documentWith (VarnelState::maxAttributes + 1))},
+        {"more entities than are read", chunkOfText (documentWith (4, VarnelState::maxEntities + 1))},
+        {"larger than the largest document read", chunkOfText (documentWith (4, 0, VarnelState::maxDocumentBytes + 1))},
     };
 
     auto p = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
@@ -226,14 +239,123 @@ TEST_F (StateTest, UnusableChunksChangeNothing)
     EXPECT_FLOAT_EQ (plain (*p, "tilt"), 5.0f);
 }
 
-TEST_F (StateTest, AsManyAttributesAsAreReadAreRestored)
+TEST_F (StateTest, ADocumentAtEveryLimitIsRestored)
 {
     auto p = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
-    const auto doc = withAttributes (VarnelState::maxAttributes);
-    restore (*p, rawChunk (0x21324356, (juce::uint32) doc.size(), doc));
+    restore (*p, chunkOfText (documentWith (VarnelState::maxAttributes, VarnelState::maxEntities, VarnelState::maxDocumentBytes)));
 
     EXPECT_EQ (p->uiW.load(), 2000);
     EXPECT_FLOAT_EQ (plain (*p, "tilt"), 5.0f);
+}
+
+TEST_F (StateTest, WhatARestoreAcceptsSavesAStateThatRestoresAgain)
+{
+    // The longest preset name kept, all '=', and filler attributes: 1024 '=' in all.
+    std::string equalsInName = "<PARAMS presetName=\"" + std::string (VarnelState::maxPresetNameLength, '=') + "\"";
+    for (int i = VarnelState::maxPresetNameLength + 1; i < VarnelState::maxAttributes; ++i)
+        equalsInName += " a" + std::to_string (i) + "=\"\"";
+
+    equalsInName += "/>";
+
+    struct Case
+    {
+        const char* what;
+        std::string document;
+    };
+
+    const std::vector<Case> cases {
+        {"at every limit", documentWith (VarnelState::maxAttributes, VarnelState::maxEntities, VarnelState::maxDocumentBytes)},
+        {"'=' in the preset name", equalsInName},
+        {"what the format does not define", R"(<PARAMS uiW="2000" colour="red" base64:uiH="4.AAAAAA"><PARAM id="tilt" value="5" unit="dB"><NOTE/></PARAM><PARAM id="gone" value="1"/>text<!-- note --></PARAMS>)"},
+    };
+
+    const juce::StringArray defined {"stateSchema", "sysAudio", "presetName", "flatColour", "uiW", "uiH",
+                                     "uiMeterW", "uiFracSpec", "uiFracScope", "uiFracSg", "uiCompact"};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        // A parameter that no document names keeps its value, through the save too.
+        auto p = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
+        p->apvts.getParameter ("specRange")->setValueNotifyingHost (p->apvts.getParameter ("specRange")->convertTo0to1 (60.0f));
+        restore (*p, chunkOfText (c.document));
+        const auto chunk = saved (*p);
+
+        const auto xml = VarnelState::xmlFromChunk (chunk.getData(), (int) chunk.getSize());
+        ASSERT_NE (xml, nullptr) << "the saved state is refused";
+
+        // Only what the format defines: its root properties, and one PARAM
+        // of "id" and "value" for each parameter.
+        for (int i = 0; i < xml->getNumAttributes(); ++i)
+            EXPECT_TRUE (defined.contains (xml->getAttributeName (i))) << xml->getAttributeName (i);
+
+        EXPECT_EQ (xml->getNumChildElements(), p->getParameters().size());
+        for (const auto* child : xml->getChildIterator())
+        {
+            EXPECT_TRUE (child->hasTagName ("PARAM"));
+            EXPECT_EQ (child->getNumAttributes(), 2);
+            EXPECT_EQ (child->getNumChildElements(), 0);
+        }
+
+        auto again = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
+        restore (*again, chunk);
+        EXPECT_EQ (saved (*again), chunk);
+        EXPECT_FLOAT_EQ (plain (*again, "specRange"), 60.0f);
+    }
+}
+
+TEST_F (StateTest, RootPropertiesAreKeptAsTheTypeTheFormatGivesThem)
+{
+    struct Case
+    {
+        const char* key;
+        juce::String text;
+        const char* kept; // nullptr: not kept
+    };
+
+    const auto longestName = juce::String::repeatedString ("n", VarnelState::maxPresetNameLength);
+
+    const std::vector<Case> cases {
+        {"presetName", "Night & Day <2>", "Night & Day <2>"},
+        {"presetName", longestName, longestName.toRawUTF8()},
+        {"presetName", longestName + "n", nullptr},
+        {"flatColour", "-13408615", "-13408615"},
+        {"flatColour", "4294901760", "-65536"}, // 0xffff0000 written unsigned
+        {"flatColour", "12.7", "12"},
+        {"flatColour", "abc", "0"},
+        {"flatColour", "1e20", nullptr},
+        {"flatColour", "nan", nullptr},
+        {"sysAudio", "true", "1"},
+        {"sysAudio", "0", "0"},
+        {"sysAudio", "-3", "1"},
+        {"uiH", "1999.9", "1999"},
+        {"uiH", "1e99", "2147483647"},
+        {"uiH", "abc", "0"},
+        {"uiH", "inf", nullptr},
+        {"uiFracSg", "0.25", "0.25"},
+        {"uiFracSg", "nan", nullptr},
+        {"colour", "red", nullptr},
+        {"base64:uiW", "4.AAAAAA", nullptr},
+    };
+
+    auto p = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.key) + " = " + c.text);
+
+        juce::XmlElement root ("PARAMS");
+        root.setAttribute (c.key, c.text);
+        restore (*p, chunkOf (root.toString()));
+
+        const auto* kept = p->apvts.state.getPropertyPointer (c.key);
+        ASSERT_EQ (kept != nullptr, c.kept != nullptr);
+        if (kept != nullptr)
+        {
+            EXPECT_EQ (kept->toString(), juce::String::fromUTF8 (c.kept));
+        }
+    }
 }
 
 TEST_F (StateTest, BinaryAttributesAreDroppedAndTheRestIsRestored)

@@ -1,9 +1,14 @@
 #include "engine/PluginProcessor.h"
 #include "engine/ThemePreference.h"
+#include "engine/VarnelState.h"
 
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -147,5 +152,74 @@ TEST_F (ThemePreferenceFile, ANewProcessorTakesTheStoredThemeOverItsDefault)
     {
         VarnelAudioProcessor unusable;
         EXPECT_EQ (themeOf (unusable), 0);
+    }
+}
+
+TEST_F (ThemePreferenceFile, AFileThatJuceCannotReadSafelyIsSetAsideAndTheThemeIsStoredAnew)
+{
+    const auto text = [] (const juce::String& t)
+    { return juce::MemoryBlock (t.toRawUTF8(), t.getNumBytesAsUTF8()); };
+
+    // JUCE's binary properties: its magic, a count, then keys and values,
+    // each key looked up among all those before it.
+    juce::MemoryOutputStream binary;
+    binary.write ("PROP", 4);
+    binary.writeInt (60000);
+    for (int i = 0; i < 60000; ++i)
+    {
+        binary.writeString ("k" + juce::String (i));
+        binary.writeString ("1");
+    }
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock content; // empty: a FIFO
+    };
+
+    const std::vector<Case> cases {
+        {"processing instruction and text inside the root", text (R"(<PROPERTIES><?pi?>text<VALUE name="theme" val="2"/></PROPERTIES>)")},
+        {"more entities than are read", text (R"(<PROPERTIES><VALUE name="theme" val="2" x=")" + juce::String::repeatedString ("&lt;", VarnelState::maxEntities + 1) + R"("/></PROPERTIES>)")},
+        {"DOCTYPE", text (R"(<!DOCTYPE PROPERTIES [<!ENTITY t "2">]><PROPERTIES><VALUE name="theme" val="&t;"/></PROPERTIES>)")},
+        {"binary properties of 60,000 keys", binary.getMemoryBlock()},
+        {"a FIFO", {}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+
+        if (c.content.isEmpty())
+        {
+            ASSERT_EQ (mkfifo (settingsFile().getFullPathName().toRawUTF8(), 0600), 0);
+        }
+        else
+        {
+            ASSERT_TRUE (settingsFile().replaceWithData (c.content.getData(), c.content.getSize()));
+        }
+
+        // A processor is built as if no theme were stored, the file kept aside.
+        ThemePreference::current = 3;
+        {
+            VarnelAudioProcessor p;
+            EXPECT_EQ (p.apvts.getRawParameterValue ("theme")->load(), 0.0f);
+        }
+        EXPECT_EQ (ThemePreference::current, -1);
+
+        const auto aside = settingsFile().getSiblingFile ("Varnel.settings.unreadable");
+        EXPECT_FALSE (settingsFile().exists());
+        if (!c.content.isEmpty())
+        {
+            juce::MemoryBlock kept;
+            ASSERT_TRUE (aside.loadFileAsData (kept));
+            EXPECT_EQ (kept, c.content);
+        }
+
+        // The next choice goes into a new file.
+        ThemePreference::store (2);
+        EXPECT_EQ (ThemePreference::load(), 2);
+        ASSERT_TRUE (settingsFile().deleteFile());
+        ASSERT_TRUE (aside.deleteFile());
     }
 }

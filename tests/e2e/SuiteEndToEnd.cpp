@@ -1,7 +1,9 @@
 // The built Suite, run as a user would: on an X screen with a test tone at its
 // JACK input (scripts/screenshot). The screenshot must show the window with
 // its header and the tone's peak in the spectrum at the tone's frequency, and
-// the program must quit cleanly when its window is closed.
+// the program must quit cleanly when its window is closed. Settings files
+// that JUCE cannot read safely are set aside, and the Suite starts all the
+// same.
 
 #include "ScreenshotRun.h"
 #include "editor/EditorLayout.h"
@@ -53,4 +55,37 @@ TEST (SuiteEndToEnd, ShowsTheTonePeakWhereItBelongsAndQuitsCleanly)
     const auto curve = e2e::curveShape (image, pane, g);
     EXPECT_NEAR (curve.peakX, g.xOf (toneHz), 3.0) << "peak at " << g.freqAt ((float) curve.peakX) << " Hz";
     EXPECT_GT (curve.typicalTop - curve.peakTop, 40) << "the tone does not stand out of the spectrum";
+}
+
+TEST (SuiteEndToEnd, StartsWithDefaultsBesideSettingsFilesThatCannotBeReadSafely)
+{
+    const e2e::TemporaryFolder temporary;
+    const auto home = temporary.folder.getChildFile ("home");
+
+    // JUCE's parser loops for ever on this: a processing instruction followed
+    // by text inside the root element.
+    const juce::String hanging = "<PROPERTIES><?pi?>text</PROPERTIES>";
+    const auto wrapperSettings = home.getChildFile (".config/Varnel Suite.settings");
+    const auto themePreference = home.getChildFile (".config/Morvel Media/Varnel.settings");
+
+    for (const auto& file : {wrapperSettings, themePreference})
+    {
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (file.replaceWithText (hanging));
+    }
+
+    const auto shot = e2e::takeScreenshot ("suite", temporary.folder.getChildFile ("suite.png"),
+                                           {{"VARNEL_SHOT_HOME", home.getFullPathName().toStdString()}});
+    // The window opens with the editor at its default width (the wrapper's
+    // default set-up mutes the input and says so in a bar above the editor).
+    ASSERT_TRUE (shot.ran) << shot.output;
+    EXPECT_EQ (shot.editor().getWidth(), editorW) << "window " << shot.window.toString();
+
+    // Both files are kept aside as they were; the wrapper saved its state anew.
+    for (const auto& file : {wrapperSettings, themePreference})
+        EXPECT_EQ (file.getSiblingFile (file.getFileName() + ".unreadable").loadFileAsString(), hanging) << file.getFullPathName();
+
+    const auto saved = juce::parseXML (wrapperSettings);
+    ASSERT_NE (saved, nullptr);
+    EXPECT_NE (saved->getChildByAttribute ("name", "filterState"), nullptr);
 }

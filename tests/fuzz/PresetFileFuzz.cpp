@@ -1,12 +1,14 @@
 // Loads arbitrary bytes as a user preset file, and resolves them as a preset
 // name: nothing may crash, the look and the window must stay as they were,
-// the layout within its limits, every parameter finite, and a resolved
-// preset file directly inside the presets folder.
+// the layout within its limits, every parameter finite, the state saved
+// afterwards one that is accepted, and a resolved preset file directly
+// inside the presets folder.
 
 #include "FuzzChecks.h"
 
 #include "engine/PluginProcessor.h"
 #include "engine/PresetManager.h"
+#include "engine/VarnelState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,6 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     for (auto* param : p.getParameters())
         check (std::isfinite (param->getValue()));
+
+    juce::MemoryBlock chunk;
+    p.getStateInformation (chunk);
+    check (VarnelState::xmlFromChunk (chunk.getData(), (int) chunk.getSize()) != nullptr);
 
     const auto name = juce::String::createStringFromData (data, (int) std::min<size_t> (size, 256));
     const auto resolved = presets.userPresetFile (name);

@@ -1,6 +1,6 @@
 // Restores arbitrary bytes as a saved state: nothing may crash, the layout
 // must stay within its limits, every parameter finite, and whatever is then
-// saved must restore again to the same values.
+// saved must be accepted and restore again to the same values.
 
 #include "FuzzChecks.h"
 
@@ -79,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     // byte for byte. (The first save may differ from the input, which can
     // hold what the format does not keep, such as repeated attributes.)
     const auto chunk = saved (p);
+    check (VarnelState::xmlFromChunk (chunk.getData(), (int) chunk.getSize()) != nullptr);
     p.setStateInformation (chunk.getData(), (int) chunk.getSize());
     const auto values = valuesOf (p);
     const auto layout = layoutOf (p);
