@@ -624,7 +624,9 @@ TEST_F (SettingsCalloutTest, SaveDialogAndPresetPopupOutlivingTheEditorDoNothing
     const bool keptFocus = juce::Process::isForegroundProcess();
     const bool popupWasOpen = juce::PopupMenu::dismissAllActiveMenus();
     if (keptFocus)
+    {
         EXPECT_TRUE (popupWasOpen) << "the preset popup went with the editor";
+    }
     runMessages();
 
     EXPECT_TRUE (presetDir.findChildFiles (juce::File::findFiles, false).isEmpty());
