@@ -13,14 +13,9 @@ bool isStandalone (const VarnelAudioProcessor& processor)
 }
 } // namespace
 
-bool systemAudioCapturing (const VarnelAudioProcessor& processor)
-{
-    return isStandalone (processor) && processor.sysAudioActive.load();
-}
-
 bool systemAudioOffered (const VarnelAudioProcessor& processor)
 {
-    return systemAudioCapturing (processor) || (isStandalone (processor) && SystemAudioCapture::isSupported());
+    return isStandalone (processor) && SystemAudioCapture::isSupported();
 }
 
 void selectChannel (VarnelAudioProcessor& processor, int index)

@@ -10,13 +10,9 @@ class VarnelAudioProcessor;
 */
 namespace HeaderActions
 {
-/** Whether the standalone application is capturing system audio now. */
-bool systemAudioCapturing (const VarnelAudioProcessor&);
-
-/** Whether the system-audio switch is offered: in the standalone application,
-    while it captures (so that capture can always be turned off) or on a
-    system that can capture what it plays. Only the last question reaches the
-    sound server. */
+/** Whether the system-audio switch is offered: in the standalone application
+    of a build that captures. Whether a sound server answers does not matter:
+    a capture switched on before there is one starts when it appears. */
 bool systemAudioOffered (const VarnelAudioProcessor&);
 
 /** Sets the monitoring channel mode to the choice index (0 stereo ... 4 right). */

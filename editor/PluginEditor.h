@@ -122,8 +122,7 @@ public:
     juce::Label inLabel, outLabel;
     juce::TextButton dimButton {"DIM"};
     juce::TextButton systemButton {"SYSTEM"};
-    /** Whether system-audio capture is offered here; asked once, since the
-        question reaches the sound server. */
+    /** Whether system-audio capture is offered here. */
     const bool systemAudioOffered;
     juce::ComboBox focusBox;
 

@@ -73,7 +73,7 @@ SettingsPages::MainState mainStateFor (const Editor& editor)
     state.loudnessRows = Editions::loudnessRows (editor.processor.edition);
     state.presetRow = editor.facts().presets;
     state.systemAudioActive = editor.processor.sysAudioActive.load();
-    state.systemAudioOffered = editor.systemAudioOffered || HeaderActions::systemAudioCapturing (editor.processor);
+    state.systemAudioOffered = editor.systemAudioOffered;
     state.presetName = editor.presets.currentName();
     return state;
 }

@@ -54,7 +54,9 @@ public:
 
     /** Switches system-audio capture on or off (message thread) and records
         the choice in the state property "sysAudio". The switch is on only
-        while a capture runs: where none can start it stays, or goes, off. */
+        while a capture runs, which includes one still waiting for its sound
+        server: where none can start (a build without capture) it stays, or
+        goes, off. Never waits for the sound server. */
     void setSystemAudio (bool on);
 
     /** Ring size for a block length: four blocks, at least 524288, a power of two. */

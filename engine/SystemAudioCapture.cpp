@@ -22,8 +22,7 @@ SystemAudioCapture::~SystemAudioCapture()
 
 bool SystemAudioCapture::isSupported()
 {
-    const auto backend = SystemAudioCaptureBackend::create();
-    return backend != nullptr && backend->isAvailable();
+    return SystemAudioCaptureBackend::create() != nullptr;
 }
 
 bool SystemAudioCapture::start()

@@ -7,9 +7,10 @@
     Captures what the computer plays, for analysis only.
 
     Blocks arrive as de-interleaved stereo floats of at most maxBlockFrames
-    frames on a real-time thread of the capture's own, all at the rate that
-    was fixed when the capture started. The platform's side is a
-    SystemAudioCaptureBackend.
+    frames on a real-time thread of the capture's own, in real time: silent
+    ones while there is nothing to capture (no sound server yet, or one that
+    went away). The rate changes only when the capture follows the computer
+    to another output. The platform's side is a SystemAudioCaptureBackend.
 */
 class SystemAudioCapture
 {
@@ -25,14 +26,15 @@ public:
     /** Stops the capture first. */
     ~SystemAudioCapture();
 
-    /** True when system audio can be captured on this computer now. */
+    /** True when this build can capture system audio; asks no sound server. */
     static bool isSupported();
 
-    /** Starts capturing; does nothing when running. Returns whether the
-        capture runs: after a failure it stays stopped and delivers nothing. */
+    /** Starts capturing without waiting for the sound server; does nothing
+        when running. Returns whether the capture runs: after a failure it
+        stays stopped and delivers nothing. */
     bool start();
 
-    /** Stops capturing; no callback runs after it returns. Safe in any state. */
+    /** Stops capturing promptly; no callback runs after it returns. Safe in any state. */
     void stop();
 
 private:

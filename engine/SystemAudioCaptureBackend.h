@@ -8,9 +8,12 @@
     The platform's side of system-audio capture: the one place that talks to
     the operating system's sound service.
 
-    A backend answers whether system audio can be captured at all, and while
-    started delivers the mixed output as de-interleaved stereo float blocks on
-    one real-time thread of its own, at one rate fixed for that start.
+    While started, a backend delivers what the computer plays as
+    de-interleaved stereo float blocks on one real-time thread of its own;
+    it finds its source by itself, follows it as it changes, and delivers
+    silence while there is nothing to hear, so that blocks keep arriving in
+    real time. The rate in Hz comes with each block and changes only when
+    the capture moves to another source.
 
     create() builds the platform's backend, or none where the build has no
     capture; tests put a double in its place with setFactory().
@@ -23,17 +26,16 @@ public:
 
     virtual ~SystemAudioCaptureBackend() = default;
 
-    /** True when system audio can be captured now (message thread). */
-    virtual bool isAvailable() = 0;
-
     /** Starts delivering blocks of at most maxFrames frames to onBlock,
-        always from the same thread and with the same rate in Hz. Returns
-        false when capture could not start; then nothing is delivered and
-        nothing is left running. Must not be called while started. */
+        always from the same thread, and returns at once: whatever the
+        platform's sound service needs is done on that thread. Returns false
+        when capture could not start; then nothing is delivered and nothing
+        is left running. Must not be called while started. */
     virtual bool start (BlockCallback onBlock, int maxFrames) = 0;
 
     /** Stops delivering; no call of the block callback runs once this
-        returns. Safe in any state. */
+        returns, and it returns promptly whatever the sound service does.
+        Safe in any state. */
     virtual void stop() = 0;
 
     /** The backend of this platform, or the one the installed factory builds;

@@ -403,7 +403,7 @@ TEST_F (AudioPath, PluginProcessorLeavesTheSystemAudioChoiceUnrecorded)
 TEST_F (AudioPath, DeclinedSystemAudioKeepsTheChoiceAndTheAudioPathKeepsFeedingTheAnalysis)
 {
     FakeCaptureBackend unsupported;
-    unsupported.available = false;
+    unsupported.supported = false;
 
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
     VarnelAudioProcessor standalone;

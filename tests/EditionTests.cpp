@@ -667,18 +667,18 @@ TEST_F (EditionTest, EachEditionsSettingsPagesHoldItsRows)
         const char* what;
         Edition edition;
         juce::AudioProcessor::WrapperType wrapper;
-        bool serverReachable, capturing;
+        bool captureBuilt, capturing;
         juce::StringArray first, main;
         int firstHeight, mainHeight;
         juce::String systemButton;
     } cases[] {
         {"Gonio, capture off", Edition::Gonio, standalone, true, false, {}, join ({look, monitoring, system}), 262, 394, "Turn on"},
         {"Gonio, capture on", Edition::Gonio, standalone, true, true, {}, join ({look, monitoringCapturing, system}), 262, 378, "Turn off"},
-        {"Spectrum, no sound server", Edition::Spectrum, standalone, false, false, spectrumRows, join ({look, monitoring}), 462, 360, {}},
+        {"Spectrum, build without capture", Edition::Spectrum, standalone, false, false, spectrumRows, join ({look, monitoring}), 462, 360, {}},
         {"Spectrogram", Edition::Spectrogram, standalone, true, false, spectrogramRows, join ({look, monitoring, system}), 224, 394, "Turn on"},
         {"Levels, capture off", Edition::Levels, standalone, true, false, {}, join ({look, monitoring, loudness, system}), 126, 462, "Turn on"},
         {"Levels, capture on", Edition::Levels, standalone, true, true, {}, join ({look, monitoringCapturing, loudness, system}), 126, 446, "Turn off"},
-        {"Levels, no sound server", Edition::Levels, standalone, false, false, {}, join ({look, monitoring, loudness}), 126, 428, {}},
+        {"Levels, build without capture", Edition::Levels, standalone, false, false, {}, join ({look, monitoring, loudness}), 126, 428, {}},
         {"Scope as a plug-in", Edition::Scope, juce::AudioProcessor::wrapperType_VST3, true, false, {}, join ({look, monitoring}), 364, 360, {}},
         {"Suite, full window", Edition::Suite, standalone, true, false, {}, look, 730, 160, {}},
     };
@@ -686,7 +686,7 @@ TEST_F (EditionTest, EachEditionsSettingsPagesHoldItsRows)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        backend.available = c.serverReachable;
+        backend.supported = c.captureBuilt;
         make (c.edition, c.wrapper);
         if (c.wrapper == standalone && !c.capturing)
             processor->setSystemAudio (false);

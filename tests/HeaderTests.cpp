@@ -313,38 +313,33 @@ TEST_F (HeaderTest, PickedColourIsStoredAsSignedArgb)
     EXPECT_EQ ((int) processor.apvts.state.getProperty ("flatColour"), (int) 0xff102030u);
 }
 
-TEST_F (HeaderTest, SystemAudioIsOfferedOnlyInTheStandaloneWhileItCapturesOrWhereCaptureWorks)
+TEST_F (HeaderTest, SystemAudioIsOfferedOnlyInTheStandaloneOfABuildThatCaptures)
 {
     const struct
     {
         const char* name;
         juce::AudioProcessor::WrapperType type;
-        bool availableAtStart, availableNow, offered;
+        bool captureBuilt, offered;
     } cases[] {
-        {"standalone, server up", juce::AudioProcessor::wrapperType_Standalone, true, true, true},
-        {"standalone, no server", juce::AudioProcessor::wrapperType_Standalone, false, false, false},
-        {"standalone, server came up later", juce::AudioProcessor::wrapperType_Standalone, false, true, true},
-        {"standalone capturing, server not answering", juce::AudioProcessor::wrapperType_Standalone, true, false, true},
-        {"no wrapper", juce::AudioProcessor::wrapperType_Undefined, true, true, false},
-        {"plug-in", juce::AudioProcessor::wrapperType_VST3, true, true, false},
+        {"standalone", juce::AudioProcessor::wrapperType_Standalone, true, true},
+        {"standalone of a build without capture", juce::AudioProcessor::wrapperType_Standalone, false, false},
+        {"no wrapper", juce::AudioProcessor::wrapperType_Undefined, true, false},
+        {"plug-in", juce::AudioProcessor::wrapperType_VST3, true, false},
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         FakeCaptureBackend backend;
-        backend.available = c.availableAtStart;
+        backend.supported = c.captureBuilt;
         const auto processor = makeProcessor (c.type);
-        backend.available = c.availableNow;
         EXPECT_EQ (HeaderActions::systemAudioOffered (*processor), c.offered);
-        EXPECT_EQ (HeaderActions::systemAudioCapturing (*processor), processor->sysAudioActive.load());
     }
 
     // Not even a switch left on offers capture to a plug-in.
     FakeCaptureBackend backend;
     const auto plugin = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
     plugin->sysAudioActive = true;
-    EXPECT_FALSE (HeaderActions::systemAudioCapturing (*plugin));
     EXPECT_FALSE (HeaderActions::systemAudioOffered (*plugin));
 }
 
@@ -369,14 +364,14 @@ TEST_F (HeaderTest, SystemAudioToggleFlipsCaptureAndShowsItOnTheHeaderButton)
     EXPECT_TRUE (systemButton.getToggleState());
     EXPECT_EQ (clicks, 0) << "the header button is set without notification";
 
-    // Where capture cannot start, or no server answers, the switch and the button stay off.
-    for (const bool serverUp : {true, false})
+    // Where capture cannot start, or the build has none, the switch and the button stay off.
+    for (const bool captureBuilt : {true, false})
     {
-        SCOPED_TRACE (serverUp ? "start fails" : "no server");
+        SCOPED_TRACE (captureBuilt ? "start fails" : "build without capture");
         HeaderActions::toggleSystemAudio (*processor, systemButton);
         ASSERT_FALSE (processor->sysAudioActive.load());
 
-        backend.available = serverUp;
+        backend.supported = captureBuilt;
         backend.startSucceeds = false;
         systemButton.setToggleState (true, juce::dontSendNotification); // as a click leaves it
         HeaderActions::toggleSystemAudio (*processor, systemButton);
@@ -384,7 +379,7 @@ TEST_F (HeaderTest, SystemAudioToggleFlipsCaptureAndShowsItOnTheHeaderButton)
         EXPECT_FALSE (systemButton.getToggleState());
         EXPECT_TRUE ((bool) processor->apvts.state["sysAudio"]);
 
-        backend.available = true;
+        backend.supported = true;
         backend.startSucceeds = true;
         HeaderActions::toggleSystemAudio (*processor, systemButton);
         EXPECT_TRUE (processor->sysAudioActive.load());

@@ -81,16 +81,6 @@ protected:
 
     float raw (const char* id) const { return processor->apvts.getRawParameterValue (id)->load(); }
 
-    /** Builds the MAIN page afresh and turns capture off from its "System audio" row. */
-    void expectMainPageTurnsCaptureOff (SettingsTabs& tabs)
-    {
-        tabs.showTab (4);
-        auto& system = control<juce::TextButton> (tabs, "System audio");
-        EXPECT_EQ (system.getButtonText(), "Turn off");
-        system.onClick();
-        EXPECT_FALSE (processor->sysAudioActive.load());
-    }
-
     void set (const char* id, float value)
     {
         auto* p = processor->apvts.getParameter (id);
@@ -296,46 +286,6 @@ TEST_F (SettingsCalloutTest, HeaderButtonFollowsACaptureThatStopsUnderItAtTheNex
     e.tick();
     EXPECT_FALSE (e.systemButton.getToggleState());
     EXPECT_TRUE (e.outputKnob.isEnabled());
-}
-
-TEST_F (SettingsCalloutTest, RunningCaptureKeepsItsSwitchWhenTheSoundServerDoesNotAnswer)
-{
-    // Built while capturing, the editor shows the switch without asking the server.
-    processor = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
-    ASSERT_TRUE (processor->sysAudioActive.load());
-    backend.available = false;
-    editor = std::make_unique<VarnelAudioProcessorEditor> (*processor);
-    auto& e = *editor;
-    EXPECT_EQ (e.systemButton.getParentComponent(), &e);
-    EXPECT_TRUE (e.systemButton.getToggleState());
-
-    e.setCompact (true);
-    auto& tabs = openSettings();
-    expectMainPageTurnsCaptureOff (tabs);
-}
-
-TEST_F (SettingsCalloutTest, CaptureRestoredAfterTheEditorWasBuiltWithoutAServerCanBeTurnedOff)
-{
-    backend.available = false;
-    auto& e = open (juce::AudioProcessor::wrapperType_Standalone);
-    ASSERT_FALSE (processor->sysAudioActive.load());
-    EXPECT_EQ (e.systemButton.getParentComponent(), nullptr);
-
-    e.setCompact (true);
-    auto& tabs = openSettings();
-    tabs.showTab (4);
-    EXPECT_FALSE (labels (tabs).contains ("System audio"));
-
-    // The server comes up and a saved state that captures is loaded.
-    backend.available = true;
-    juce::XmlElement root ("PARAMS");
-    root.setAttribute ("sysAudio", "1");
-    juce::MemoryBlock chunk;
-    juce::AudioProcessor::copyXmlToBinary (root, chunk);
-    processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
-    ASSERT_TRUE (processor->sysAudioActive.load());
-
-    expectMainPageTurnsCaptureOff (tabs);
 }
 
 TEST_F (SettingsCalloutTest, ReferenceAndLoudnessActionsActOnTheEditorsViewsAndMeter)

@@ -542,15 +542,15 @@ TEST_F (StateTest, StoredThemePreferenceBeatsTheChunksTheme)
     EXPECT_EQ (ThemePreference::current.load(), 1);
 }
 
-TEST_F (StateTest, SystemAudioChoiceMadeWithoutASoundServerIsSavedAndAppliedWhereCaptureRuns)
+TEST_F (StateTest, SystemAudioChoiceKeptByABuildWithoutCaptureIsSavedAndAppliedWhereCaptureRuns)
 {
     for (const bool choice : {true, false})
     {
         SCOPED_TRACE (choice ? "on" : "off");
 
-        // A start before the desktop's sound server is up: the standalone's
-        // default choice, or the one its state restores, cannot run yet.
-        capture.available = false;
+        // A build that cannot capture: the standalone's default choice, or
+        // the one its state restores, cannot run there.
+        capture.supported = false;
         auto early = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
         EXPECT_FALSE (early->sysAudioActive.load());
         EXPECT_TRUE ((bool) early->apvts.state["sysAudio"]) << "the default is kept";
@@ -563,8 +563,8 @@ TEST_F (StateTest, SystemAudioChoiceMadeWithoutASoundServerIsSavedAndAppliedWher
         const auto chunk = saved (*early);
         EXPECT_EQ (juce::parseXML (chunkText (chunk))->getStringAttribute ("sysAudio"), choice ? "1" : "0");
 
-        // The next start, with the server up.
-        capture.available = true;
+        // The next start, in a build that captures.
+        capture.supported = true;
         auto later = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
         EXPECT_TRUE (later->sysAudioActive.load()) << "a fresh standalone captures";
         restore (*later, chunk);

@@ -1,7 +1,9 @@
 // Capture from a real sound server: each test starts a private PulseAudio
-// daemon with one null output, plays into it and records its monitor.
+// daemon with null outputs, plays into them and records what the computer
+// plays, while the outputs, the inputs and the daemon itself change.
 // Without the daemon the tests skip, unless VARNEL_REQUIRE_PULSE is set.
 
+#include "editor/PluginEditor.h"
 #include "engine/PluginProcessor.h"
 #include "support/MakeProcessor.h"
 #include "support/Signals.h"
@@ -10,25 +12,39 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
 constexpr double serverRate = 44100.0;
+constexpr double toneFrequency = 1000.0, microphoneFrequency = 440.0;
+constexpr double toneAmplitude = 0.1;
 
 /** A PulseAudio daemon of the test's own in a temporary folder, which also
     serves as HOME and runtime folder, so nothing outside it is touched. It
-    has one null output, or none at all. */
+    has the given null outputs, the first of them the default, and can be
+    killed, started again on the same socket, and stopped and continued. */
 class PulseTestServer
 {
 public:
-    explicit PulseTestServer (bool withOutput = true)
+    explicit PulseTestServer (juce::StringArray outputNames = {"varnel_test"}) :
+        outputs (std::move (outputNames))
     {
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("varnel-pulse-" + juce::Uuid().toDashedString());
         folder.createDirectory();
@@ -41,47 +57,144 @@ public:
         setenv ("PULSE_SERVER", ("unix:" + path + "/native").toRawUTF8(), 1);
         setenv ("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + path + "/no-bus").toRawUTF8(), 1); // never launch a bus
 
-        juce::StringArray command {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                                   "--system=no", "--realtime=no", "--high-priority=no", "--log-target=stderr"};
-        if (withOutput)
-            command.add ("--load=module-null-sink sink_name=varnel_test format=float32le channels=2 rate=" + juce::String ((int) serverRate));
-
-        command.add ("--load=module-native-protocol-unix auth-anonymous=1 socket=" + path + "/native");
-
-        if (!daemon.start (command, 0))
-            return;
-
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (!SystemAudioCapture::isSupported() && daemon.isRunning() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for (50ms);
-
-        running = SystemAudioCapture::isSupported();
+        start();
     }
 
     ~PulseTestServer()
     {
-        if (player.isRunning())
-            player.kill();
+        for (auto& player : players)
+            if (player->isRunning())
+                player->kill();
 
-        stop();
+        kill();
         folder.deleteRecursively();
     }
 
-    void stop()
+    /** Starts the daemon and waits until it answers. */
+    bool start()
     {
-        if (daemon.isRunning())
-            daemon.kill();
+        std::vector<std::string> command {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                                          "--system=no", "--realtime=no", "--high-priority=no", "--log-target=stderr"};
+        for (const auto& name : outputs)
+            command.push_back (("--load=module-null-sink sink_name=" + name + " format=float32le channels=2 rate=" + juce::String ((int) serverRate)).toStdString());
 
-        daemon.waitForProcessToFinish (5000);
+        command.push_back (("--load=module-native-protocol-unix auth-anonymous=1 socket=" + folder.getFullPathName() + "/native").toStdString());
+
+        std::vector<char*> argv;
+        for (auto& word : command)
+            argv.push_back (word.data());
+        argv.push_back (nullptr);
+
+        if (posix_spawnp (&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        {
+            pid = 0;
+            return false;
+        }
+
+        const auto deadline = Clock::now() + 10s;
+        while (!(running = pactl ({"info"})) && Clock::now() < deadline)
+            std::this_thread::sleep_for (50ms);
+
+        if (running && !outputs.isEmpty())
+            running = pactl ({"set-default-sink", outputs[0]});
+
+        return running;
+    }
+
+    /** Ends the daemon at once, as a crash would. */
+    void kill()
+    {
+        if (pid > 0)
+        {
+            ::kill (pid, SIGKILL);
+            waitpid (pid, nullptr, 0);
+            pid = 0;
+        }
+
         running = false;
     }
 
-    /** Plays a file into the default output from another client process. */
-    bool play (const juce::File& file) { return player.start (juce::StringArray {"paplay", file.getFullPathName()}, 0); }
+    /** Stops the daemon as a hung one would be (SIGSTOP), and continues it. */
+    void pause() { ::kill (pid, SIGSTOP); }
+    void resume() { ::kill (pid, SIGCONT); }
 
+    /** Runs pactl against the daemon; true when it succeeded. */
+    static bool pactl (const juce::StringArray& arguments) { return pactlOutput (arguments).has_value(); }
+
+    /** What pactl prints, or nothing when it failed. */
+    static std::optional<juce::String> pactlOutput (const juce::StringArray& arguments)
+    {
+        juce::StringArray command {"pactl"};
+        command.addArray (arguments);
+        juce::ChildProcess process;
+        if (!process.start (command, juce::ChildProcess::wantStdOut))
+            return std::nullopt;
+
+        auto output = process.readAllProcessOutput();
+        if (!process.waitForProcessToFinish (5000) || process.getExitCode() != 0)
+            return std::nullopt;
+
+        return output;
+    }
+
+    /** Unloads the module of the named null output. */
+    static bool unloadOutput (const juce::String& name)
+    {
+        const auto modules = pactlOutput ({"list", "short", "modules"});
+        for (const auto& line : juce::StringArray::fromLines (modules.value_or ("")))
+            if (line.contains ("sink_name=" + name + " "))
+                return pactl ({"unload-module", line.upToFirstOccurrenceOf ("\t", false, false)});
+
+        return false;
+    }
+
+    /** Plays a file from another client process into the default output,
+        or into the named one. */
+    bool play (const juce::File& file, const juce::String& output = {})
+    {
+        // A short buffer, as a desktop's players keep: the output's monitor
+        // then follows what plays closely.
+        juce::StringArray command {"paplay", "--latency-msec=50"};
+        if (output.isNotEmpty())
+            command.add ("--device=" + output);
+        command.add (file.getFullPathName());
+
+        players.push_back (std::make_unique<juce::ChildProcess>());
+        return players.back()->start (command, 0);
+    }
+
+    /** True once the named output's monitor carries sound, within 5 s. */
+    static bool sounds (const juce::String& output)
+    {
+        juce::ChildProcess recorder;
+        if (!recorder.start (juce::StringArray {"parec", "--raw", "--format=float32le", "--latency-msec=10", "--device=" + output + ".monitor"}, juce::ChildProcess::wantStdOut))
+            return false;
+
+        std::vector<float> block (1024);
+        bool heard = false;
+        const auto deadline = Clock::now() + 5s;
+        while (!heard && Clock::now() < deadline)
+        {
+            const int bytes = recorder.readProcessOutput (block.data(), (int) (block.size() * sizeof (float)));
+            if (bytes <= 0)
+                break;
+
+            for (int i = 0; i < bytes / (int) sizeof (float); ++i)
+                heard = heard || std::abs (block[(size_t) i]) > 0.01f;
+        }
+
+        recorder.kill();
+        return heard;
+    }
+
+    /** True once some client records from the daemon. */
+    static bool recording() { return pactlOutput ({"list", "short", "source-outputs"}).value_or ("").trim().isNotEmpty(); }
+
+    juce::StringArray outputs;
     bool running = false;
     juce::File folder;
-    juce::ChildProcess daemon, player;
+    pid_t pid = 0;
+    std::vector<std::unique_ptr<juce::ChildProcess>> players;
 };
 
 /** Writes a stereo 32-bit float WAV file. */
@@ -101,6 +214,44 @@ bool writeWav (const juce::File& file, const std::vector<float>& left, const std
     return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
 }
 
+/** The newest 100 ms of the analysed history: its level, and the sine it
+    holds, judged by its zero crossings and by a level that stays the same
+    from its first half to its second (a window that a sound enters or
+    leaves holds no steady sine). */
+struct Heard
+{
+    double rms = 0.0;
+    int crossings = 0;
+    bool steady = false;
+
+    static Heard newest (const VarnelAudioProcessor& p)
+    {
+        const int n = 2 * (int) (p.analysisRate.load() / 20.0);
+        std::vector<float> l ((size_t) n), r ((size_t) n);
+        Heard heard;
+        if (!p.ring.copyLatest (l.data(), r.data(), n))
+            return heard;
+
+        double halves[2] {};
+        for (int i = 0; i < n; ++i)
+        {
+            halves[2 * i / n] += (double) l[(size_t) i] * l[(size_t) i];
+            if (i > 0 && (l[(size_t) i - 1] < 0.0f) != (l[(size_t) i] < 0.0f))
+                ++heard.crossings;
+        }
+
+        heard.rms = std::sqrt ((halves[0] + halves[1]) / n);
+        heard.steady = std::abs (halves[0] - halves[1]) <= 0.1 * std::max (halves[0], halves[1]);
+        return heard;
+    }
+
+    /** A sine of the frequency, heard over 100 ms, crosses zero 0.2 times per hertz. */
+    bool holds (double frequency) const { return steady && rms > 0.01 && std::abs (crossings - 0.2 * frequency) <= 4.0; }
+
+    bool tone() const { return holds (toneFrequency) && std::abs (rms - toneAmplitude / std::sqrt (2.0)) < 0.005; }
+    bool silent() const { return rms < 1.0e-6; }
+};
+
 class SystemAudioFromPulse : public ::testing::Test
 {
 protected:
@@ -113,15 +264,19 @@ protected:
             else
                 GTEST_SKIP() << "no PulseAudio daemon to test with";
         }
+
+        const auto tone = testsignals::sine (serverRate, toneFrequency, toneAmplitude, 30.0);
+        toneFile = server.folder.getChildFile ("tone.wav");
+        ASSERT_TRUE (writeWav (toneFile, tone, tone, serverRate));
     }
 
     template <typename Condition>
     static bool waitFor (Condition condition, std::chrono::milliseconds timeout)
     {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        const auto deadline = Clock::now() + timeout;
         while (!condition())
         {
-            if (std::chrono::steady_clock::now() > deadline)
+            if (Clock::now() > deadline)
                 return false;
 
             std::this_thread::sleep_for (20ms);
@@ -130,18 +285,48 @@ protected:
         return true;
     }
 
+    /** A standalone processor, which captures from its construction on. */
+    static std::unique_ptr<VarnelAudioProcessor> capturingProcessor()
+    {
+        auto p = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+        p->prepareToPlay (48000.0, 512);
+        EXPECT_TRUE (p->sysAudioActive.load());
+        return p;
+    }
+
+    static bool hearsTone (const VarnelAudioProcessor& p, std::chrono::milliseconds within)
+    {
+        return waitFor ([&]
+                        { return Heard::newest (p).tone(); },
+                        within);
+    }
+
+    static bool fallsSilent (const VarnelAudioProcessor& p, std::chrono::milliseconds within)
+    {
+        return waitFor ([&]
+                        { return Heard::newest (p).silent() && p.peakL.load() < 1.0e-4f; },
+                        within);
+    }
+
+    /** How long a call takes on this thread. */
+    template <typename Call>
+    static std::chrono::milliseconds timed (Call call)
+    {
+        const auto before = Clock::now();
+        call();
+        return std::chrono::duration_cast<std::chrono::milliseconds> (Clock::now() - before);
+    }
+
     juce::ScopedJuceInitialiser_GUI juceInit;
-    PulseTestServer server;
+    PulseTestServer server {{"varnel_test", "varnel_other"}};
+    juce::File toneFile;
 };
 } // namespace
 
 TEST_F (SystemAudioFromPulse, CaptureRecordsTheToneThatPlaysAndMetersItsLoudness)
 {
     // A 1 kHz sine of peak 0.1 on both channels reads -20.0 LUFS.
-    constexpr double amplitude = 0.1, expectedLoudness = -20.0;
-    const auto tone = testsignals::sine (serverRate, 1000.0, amplitude, 8.0);
-    const auto file = server.folder.getChildFile ("tone.wav");
-    ASSERT_TRUE (writeWav (file, tone, tone, serverRate));
+    constexpr double expectedLoudness = -20.0;
 
     VarnelAudioProcessor p;
     p.prepareToPlay (48000.0, 512);
@@ -149,7 +334,7 @@ TEST_F (SystemAudioFromPulse, CaptureRecordsTheToneThatPlaysAndMetersItsLoudness
     ASSERT_TRUE (p.sysAudioActive.load());
     ASSERT_TRUE ((bool) p.apvts.state.getProperty ("sysAudio"));
 
-    ASSERT_TRUE (server.play (file));
+    ASSERT_TRUE (server.play (toneFile));
     const bool measured = waitFor ([&]
                                    { return std::abs (p.loudness.momentary.load() - expectedLoudness) < 0.5; },
                                    7000ms);
@@ -171,7 +356,7 @@ TEST_F (SystemAudioFromPulse, CaptureRecordsTheToneThatPlaysAndMetersItsLoudness
                 ++crossings;
         }
 
-        EXPECT_NEAR (std::sqrt (sumSquares / n), amplitude / std::sqrt (2.0), 0.002);
+        EXPECT_NEAR (std::sqrt (sumSquares / n), toneAmplitude / std::sqrt (2.0), 0.002);
         EXPECT_NEAR (crossings, 200, 3);
     }
 
@@ -179,78 +364,174 @@ TEST_F (SystemAudioFromPulse, CaptureRecordsTheToneThatPlaysAndMetersItsLoudness
     EXPECT_EQ (p.capture, nullptr);
 }
 
-TEST_F (SystemAudioFromPulse, StoppedServerMakesCaptureStartFailSilently)
+TEST_F (SystemAudioFromPulse, CaptureFollowsTheDefaultOutputAndNeverRecordsAnInput)
 {
-    std::atomic<int> blocks {0};
-    SystemAudioCapture capture ([&] (const float*, const float*, int, double)
-                                { ++blocks; });
+    // The tone plays on "varnel_other"; before each change the capture is on
+    // the default output "varnel_test", which plays nothing. A microphone is
+    // a sine source of another pitch.
+    const juce::StringArray microphone {"load-module", "module-sine-source", "source_name=microphone",
+                                        "rate=" + juce::String ((int) serverRate), "frequency=" + juce::String ((int) microphoneFrequency)};
+    const auto makeDefaultInput = []
+    { return PulseTestServer::pactl ({"set-default-source", "microphone"}); };
 
-    capture.start();
-    ASSERT_TRUE (waitFor ([&]
-                          { return blocks.load() > 0; },
-                          3000ms));
+    const struct
+    {
+        const char* what;
+        std::function<bool()> change;
+        bool toneAfter;
+    } cases[] {
+        {"a microphone is plugged in", [&]
+         { return PulseTestServer::pactl (microphone); },
+         false},
+        {"the microphone becomes the default input", [&]
+         { return PulseTestServer::pactl (microphone) && makeDefaultInput(); },
+         false},
+        {"the captured output goes away", [&]
+         { return PulseTestServer::pactl (microphone) && makeDefaultInput() && PulseTestServer::unloadOutput ("varnel_test"); },
+         true},
+        {"the default output changes", []
+         { return PulseTestServer::pactl ({"set-default-sink", "varnel_other"}); },
+         true},
+    };
 
-    // The server goes away under a running capture; stopping it still returns.
-    server.stop();
-    capture.stop();
-    const int seen = blocks.load();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PulseTestServer desktop {{"varnel_test", "varnel_other"}};
+        ASSERT_TRUE (desktop.running);
+        ASSERT_TRUE (desktop.play (toneFile, "varnel_other"));
 
-    EXPECT_FALSE (SystemAudioCapture::isSupported());
+        ASSERT_TRUE (desktop.sounds ("varnel_other"));
 
-    const auto before = std::chrono::steady_clock::now();
-    capture.start();
-    EXPECT_LT (std::chrono::steady_clock::now() - before, 3s);
-    std::this_thread::sleep_for (300ms);
-    capture.stop();
-    EXPECT_EQ (blocks.load(), seen);
+        const auto p = capturingProcessor();
+        ASSERT_TRUE (waitFor (PulseTestServer::recording, 3000ms));
+        ASSERT_TRUE (c.change());
 
-    VarnelAudioProcessor p;
-    p.setSystemAudio (true);
-    EXPECT_EQ (p.capture, nullptr);
-    EXPECT_FALSE (p.sysAudioActive.load());
-    EXPECT_TRUE ((bool) p.apvts.state.getProperty ("sysAudio")) << "the choice is kept";
+        // Watched for 2.5 s: the tone within 2 s where it is the default
+        // output's, silence otherwise, and never the microphone.
+        const auto changed = Clock::now();
+        std::optional<Clock::duration> toneAfter;
+        int microphoneHeard = 0;
+        Heard last;
+
+        while (Clock::now() - changed < 2500ms)
+        {
+            last = Heard::newest (*p);
+            microphoneHeard += last.holds (microphoneFrequency) ? 1 : 0;
+            if (last.tone() && !toneAfter.has_value())
+                toneAfter = Clock::now() - changed;
+
+            std::this_thread::sleep_for (50ms);
+        }
+
+        EXPECT_EQ (microphoneHeard, 0);
+        if (c.toneAfter)
+        {
+            ASSERT_TRUE (toneAfter.has_value()) << "rms " << last.rms << ", crossings " << last.crossings;
+            EXPECT_LT (*toneAfter, 2s);
+            EXPECT_TRUE (last.tone()) << "rms " << last.rms << ", crossings " << last.crossings;
+        }
+        else
+        {
+            EXPECT_TRUE (last.silent()) << "rms " << last.rms << ", crossings " << last.crossings;
+        }
+    }
 }
 
-TEST_F (SystemAudioFromPulse, ServerWithoutAnOutputFailsTheStartAndTheDeviceInputFeedsTheAnalysis)
+TEST_F (SystemAudioFromPulse, WhileTheServerIsAwayTheLevelFallsAndNothingWaitsAndCaptureResumesByItself)
 {
-    server.stop();
-    PulseTestServer noOutput (false);
+    const struct
+    {
+        const char* what;
+        std::function<void()> leave, comeBack;
+    } cases[] {
+        {"killed and started again", [&]
+         { server.kill(); },
+         [&]
+         { ASSERT_TRUE (server.start()); ASSERT_TRUE (server.play (toneFile)); }},
+        {"stopped (hung) and continued", [&]
+         { server.pause(); },
+         [&]
+         { server.resume(); }},
+    };
+
+    // One player at a time: a killed server takes its player with it.
+    ASSERT_TRUE (server.play (toneFile));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto p = capturingProcessor();
+        ASSERT_TRUE (hearsTone (*p, 5000ms));
+
+        c.leave();
+        EXPECT_TRUE (fallsSilent (*p, 2000ms)) << "rms " << Heard::newest (*p).rms;
+        EXPECT_TRUE (waitFor ([&]
+                              { return p->loudness.momentary.load() < -70.0f; },
+                              2000ms))
+            << "momentary " << p->loudness.momentary.load();
+
+        // The SYSTEM button turns capture off and on again at once, and
+        // shows it on.
+        VarnelAudioProcessorEditor editor (*p);
+        ASSERT_NE (editor.systemButton.getParentComponent(), nullptr);
+        EXPECT_TRUE (editor.systemButton.getToggleState());
+        for (const bool on : {false, true})
+        {
+            EXPECT_LT (timed ([&]
+                              { editor.systemButton.onClick(); }),
+                       100ms);
+            EXPECT_EQ (p->sysAudioActive.load(), on);
+            EXPECT_EQ (editor.systemButton.getToggleState(), on);
+        }
+
+        // A capture of its own starts and stops at once too, and hands on silence meanwhile.
+        std::atomic<int> blocks {0};
+        SystemAudioCapture capture ([&] (const float*, const float*, int, double)
+                                    { ++blocks; });
+        EXPECT_LT (timed ([&]
+                          { EXPECT_TRUE (capture.start()); }),
+                   100ms);
+        EXPECT_TRUE (waitFor ([&]
+                              { return blocks.load() > 0; },
+                              2000ms));
+        EXPECT_LT (timed ([&]
+                          { capture.stop(); }),
+                   100ms);
+
+        c.comeBack();
+        EXPECT_TRUE (hearsTone (*p, 5000ms)) << "rms " << Heard::newest (*p).rms;
+    }
+}
+
+TEST_F (SystemAudioFromPulse, CaptureSwitchedOnBeforeTheServerIsUpShowsAsOnAndStartsWhenItAppears)
+{
+    server.kill();
+
+    const auto p = capturingProcessor();
+    VarnelAudioProcessorEditor editor (*p);
+    EXPECT_NE (editor.systemButton.getParentComponent(), nullptr);
+    EXPECT_TRUE (editor.systemButton.getToggleState());
+    EXPECT_TRUE (fallsSilent (*p, 2000ms));
+
+    ASSERT_TRUE (server.start());
+    ASSERT_TRUE (server.play (toneFile));
+    EXPECT_TRUE (hearsTone (*p, 5000ms)) << "rms " << Heard::newest (*p).rms;
+}
+
+TEST_F (SystemAudioFromPulse, ServerWithoutAnOutputGivesSilenceUntilOneAppears)
+{
+    server.kill();
+    PulseTestServer noOutput {juce::StringArray()};
     ASSERT_TRUE (noOutput.running);
 
-    // The server answers, so capture is offered, but there is nothing to record.
-    const auto p = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
-    EXPECT_FALSE (p->sysAudioActive.load());
-    EXPECT_EQ (p->capture, nullptr);
-    EXPECT_TRUE ((bool) p->apvts.state.getProperty ("sysAudio"));
+    const auto p = capturingProcessor();
+    ASSERT_TRUE (waitFor ([&]
+                          { return p->ring.writePos.load() > 0; },
+                          2000ms));
+    EXPECT_TRUE (Heard::newest (*p).silent());
 
-    p->prepareToPlay (48000.0, 512);
-    juce::AudioBuffer<float> buffer (2, 512);
-    buffer.clear();
-    juce::MidiBuffer midi;
-    p->processBlock (buffer, midi);
-    EXPECT_EQ (p->ring.writePos.load(), 512u);
-}
-
-TEST_F (SystemAudioFromPulse, ChoiceMadeWhileTheServerIsDownIsAppliedOnceItIsUp)
-{
-    server.stop();
-    juce::MemoryBlock chunk;
-    {
-        const auto early = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
-        ASSERT_FALSE (early->sysAudioActive.load());
-        early->getStateInformation (chunk);
-    }
-
-    PulseTestServer restarted;
-    ASSERT_TRUE (restarted.running);
-
-    const auto later = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
-    later->setSystemAudio (false);
-    later->setStateInformation (chunk.getData(), (int) chunk.getSize());
-    ASSERT_TRUE (later->sysAudioActive.load());
-
-    // The null output's monitor records silence in real time.
-    EXPECT_TRUE (waitFor ([&]
-                          { return later->ring.writePos.load() > 0; },
-                          3000ms));
+    ASSERT_TRUE (PulseTestServer::pactl ({"load-module", "module-null-sink", "sink_name=late", "rate=" + juce::String ((int) serverRate)}));
+    ASSERT_TRUE (noOutput.play (toneFile, "late"));
+    EXPECT_TRUE (hearsTone (*p, 3000ms)) << "rms " << Heard::newest (*p).rms;
 }

@@ -86,16 +86,16 @@ TEST_F (SystemAudioSwitch, SwitchIsOnOnlyWhileACaptureRunsAndTheChoiceIsRecorded
     struct Case
     {
         const char* name;
-        bool available, startSucceeds, on;
+        bool supported, startSucceeds, on;
         bool active;
     };
 
     const Case cases[] {
         {"capture runs", true, true, true, true},
         {"start fails", true, false, true, false},
-        {"no sound server", false, true, true, false},
+        {"build without capture", false, true, true, false},
         {"switched off", true, true, false, false},
-        {"switched off without a server", false, true, false, false},
+        {"switched off in a build without capture", false, true, false, false},
     };
 
     // A 1 kHz sine of peak 0.1 on both channels reads -20 LUFS.
@@ -105,13 +105,13 @@ TEST_F (SystemAudioSwitch, SwitchIsOnOnlyWhileACaptureRunsAndTheChoiceIsRecorded
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        fake.available = true;
+        fake.supported = true;
         fake.startSucceeds = true;
         p.setSystemAudio (false);
         p.prepareToPlay (44100.0, blockSize);
         const int startsBefore = fake.starts;
 
-        fake.available = c.available;
+        fake.supported = c.supported;
         fake.startSucceeds = c.startSucceeds;
         p.setSystemAudio (c.on);
 

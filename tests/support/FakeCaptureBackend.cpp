@@ -14,8 +14,6 @@ public:
             fake.onDestroy();
     }
 
-    bool isAvailable() override { return fake.available; }
-
     bool start (BlockCallback onBlock, int maxFrames) override
     {
         fake.lastMaxFrames = maxFrames;
@@ -72,7 +70,7 @@ private:
 FakeCaptureBackend::FakeCaptureBackend()
 {
     SystemAudioCaptureBackend::setFactory ([this]
-                                           { return std::make_unique<Backend> (*this); });
+                                           { return supported ? std::make_unique<Backend> (*this) : nullptr; });
 }
 
 FakeCaptureBackend::~FakeCaptureBackend()

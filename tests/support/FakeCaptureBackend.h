@@ -11,7 +11,7 @@
     A stand-in for the platform's system-audio capture, installed as the
     backend factory for its lifetime.
 
-    The test decides whether capture is available and at which rate it runs,
+    The test decides whether the build has capture and at which rate it runs,
     and feeds blocks itself with deliver(), or lets a thread of the fake's own
     deliver one block over and over while started (set streamedBlock).
 */
@@ -28,7 +28,8 @@ public:
         thread; false when none is started. */
     bool deliver (const float* left, const float* right, int frames);
 
-    bool available = true;
+    /** False: the factory makes no backend, as in a build without capture. */
+    bool supported = true;
     bool startSucceeds = true;
     double rate = 48000.0;
 
