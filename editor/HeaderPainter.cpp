@@ -107,9 +107,10 @@ void paintSingleViewHeader (juce::Graphics& g, const juce::Drawable* logo, int w
     g.drawText (title, juce::Rectangle<int> {x0 + (int) nw + 10, 0, 160, hh}, juce::Justification::centredLeft, true);
 }
 
-void paintHeadphones (juce::Graphics& g, juce::Rectangle<int> channelBounds)
+void paintHeadphones (juce::Graphics& g, juce::Rectangle<int> channelBounds, int clearOf)
 {
-    const auto cx = (float) channelBounds.getX() - 24.0f;
+    // The ear cups' outer edges lie 10 pixels either side of the centre.
+    const auto cx = std::max ((float) channelBounds.getX() - 24.0f, (float) clearOf + 12.0f);
     const auto cy = (float) channelBounds.getY() + (float) channelBounds.getHeight() * 0.5f;
     g.setColour (Theme::textDim);
 

@@ -42,6 +42,8 @@ void paintSingleViewHeader (juce::Graphics&, const juce::Drawable* logo, int w, 
 /** "VARNEL" beside the logo and "by Morvel Media" ending under it. */
 void paintTitle (juce::Graphics&, int w, int h);
 
-/** A headphones glyph 24 pixels left of the channel selector's bounds. */
-void paintHeadphones (juce::Graphics&, juce::Rectangle<int> channelBounds);
+/** A headphones glyph 24 pixels left of the channel selector's bounds,
+    moved right just clear of x = clearOf (the right edge of the control
+    before it) where that control would cover an ear cup. */
+void paintHeadphones (juce::Graphics&, juce::Rectangle<int> channelBounds, int clearOf = 0);
 } // namespace HeaderPainter

@@ -391,10 +391,13 @@ void VarnelAudioProcessorEditor::paint (juce::Graphics& g)
     // The background and the header change only with the palette and the layout.
     const int w = getWidth(), h = getHeight();
     const auto channel = channelControl.getBounds();
+    // The SYSTEM button, where it is offered, stands just left of the headphones.
+    const int headphonesClearOf = systemAudioOffered ? systemButton.getRight() : 0;
     const LayerCache::Key key {(double) Theme::generation, compact ? 1.0 : 0.0, (double) channel.getX(), (double) channel.getY(),
-                               (double) channel.getHeight(), (double) gripArea.getCentreX(), (double) gripArea.getCentreY()};
+                               (double) channel.getHeight(), (double) gripArea.getCentreX(), (double) gripArea.getCentreY(),
+                               (double) headphonesClearOf};
 
-    background.paint (g, w, h, key, [this, w, h, channel] (juce::Graphics& layer)
+    background.paint (g, w, h, key, [this, w, h, channel, headphonesClearOf] (juce::Graphics& layer)
                       {
                           HeaderPainter::paintBackground (layer, w, h);
 
@@ -414,7 +417,7 @@ void VarnelAudioProcessorEditor::paint (juce::Graphics& g)
                               HeaderPainter::paintLogo (layer, *logo, w, h);
 
                           HeaderPainter::paintTitle (layer, w, h);
-                          HeaderPainter::paintHeadphones (layer, channel); });
+                          HeaderPainter::paintHeadphones (layer, channel, headphonesClearOf); });
 }
 
 void VarnelAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster* source)

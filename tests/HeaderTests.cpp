@@ -1,3 +1,4 @@
+#include "editor/EditorLayout.h"
 #include "editor/HeaderActions.h"
 #include "editor/HeaderPainter.h"
 #include "editor/PluginEditor.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 
@@ -252,6 +254,37 @@ TEST_F (HeaderTest, HeadphonesSitLeftOfTheChannelSelector)
     EXPECT_GT (inside, 40);
     EXPECT_GT (image.getPixelAt (168, 42).getAlpha(), 0x80); // left ear cup
     EXPECT_GT (image.getPixelAt (184, 42).getAlpha(), 0x80); // right ear cup
+}
+
+TEST_F (HeaderTest, HeadphonesStayClearOfTheSystemButtonBesideThem)
+{
+    // At the Suite's narrowest, default and a wide window the SYSTEM button's
+    // slot ends close to the channel selector: the whole glyph shows between them.
+    for (int w : {1200, 1320, 2000})
+    {
+        SCOPED_TRACE (w);
+        const auto r = EditorLayout::full (w, 660, {}, false);
+        auto image = blankImage (w, 60);
+        {
+            juce::Graphics g (image);
+            HeaderPainter::paintHeadphones (g, r.channel, r.system.getRight());
+        }
+
+        int inside = 0, left = w, right = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < w; ++x)
+                if (image.getPixelAt (x, y).getAlpha() > 0)
+                {
+                    ASSERT_GT (x, r.system.getRight()) << x << ", " << y;
+                    ASSERT_LT (x, r.channel.getX()) << x << ", " << y;
+                    ++inside;
+                    left = std::min (left, x);
+                    right = std::max (right, x);
+                }
+
+        EXPECT_GT (inside, 40);
+        EXPECT_GE (right - left, 19) << "both ear cups, 20 pixels apart at their outer edges";
+    }
 }
 
 TEST_F (HeaderTest, TitleIsWhiteBesideTheLogoWithTheBylineEndingUnderIt)
