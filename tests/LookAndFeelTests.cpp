@@ -315,16 +315,10 @@ struct GlyphReading
 */
 GlyphReading readGlyphs (const juce::Image& withText, const juce::Image& bare, int fromX, int toX)
 {
-    const auto distance = [] (juce::Colour a, juce::Colour b)
-    {
-        return std::max ({std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
-                          std::abs (a.getBlue() - b.getBlue())});
-    };
-
     int largest = 0;
     for (int y = 0; y < bare.getHeight(); ++y)
         for (int x = std::max (0, fromX); x < std::min (toX, bare.getWidth()); ++x)
-            largest = std::max (largest, distance (withText.getPixelAt (x, y), bare.getPixelAt (x, y)));
+            largest = std::max (largest, channelDistance (withText.getPixelAt (x, y), bare.getPixelAt (x, y)));
 
     GlyphReading reading;
     if (largest == 0)
@@ -334,7 +328,7 @@ GlyphReading readGlyphs (const juce::Image& withText, const juce::Image& bare, i
         for (int x = std::max (0, fromX); x < std::min (toX, bare.getWidth()); ++x)
         {
             const auto ink = withText.getPixelAt (x, y), ground = bare.getPixelAt (x, y);
-            if (5 * distance (ink, ground) < 4 * largest)
+            if (5 * channelDistance (ink, ground) < 4 * largest)
                 continue;
 
             ++reading.cores;

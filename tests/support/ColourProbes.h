@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -28,6 +29,12 @@ inline juce::Colour darkened (juce::Colour c, float k)
     const auto ch = [f] (juce::uint8 v)
     { return (juce::uint8) (f * (float) v); };
     return juce::Colour (ch (c.getRed()), ch (c.getGreen()), ch (c.getBlue()), c.getAlpha());
+}
+
+/** The largest difference between two colours' red, green or blue; alpha is ignored. */
+inline int channelDistance (juce::Colour a, juce::Colour b)
+{
+    return std::max ({std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue())});
 }
 
 /** An opaque colour a over an opaque colour b, with a's alpha byte. */

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
+#include "ColourProbes.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <vector>
 
 /**
@@ -15,11 +14,6 @@
 */
 namespace textink
 {
-inline bool inked (juce::Colour pixel, juce::Colour plain, int tolerance)
-{
-    return std::abs (pixel.getRed() - plain.getRed()) > tolerance || std::abs (pixel.getGreen() - plain.getGreen()) > tolerance || std::abs (pixel.getBlue() - plain.getBlue()) > tolerance;
-}
-
 /** The runs of the area's rows (across) or columns (!across) with ink, the panel being the pixel at plainX in each row. */
 inline std::vector<juce::Range<int>> runs (const juce::Image& image, juce::Rectangle<int> area, int plainX, bool across, int tolerance = 40)
 {
@@ -28,7 +22,7 @@ inline std::vector<juce::Range<int>> runs (const juce::Image& image, juce::Recta
         for (int j = 0; j < (across ? area.getWidth() : area.getHeight()); ++j)
         {
             const int x = across ? area.getX() + j : i, y = across ? i : area.getY() + j;
-            if (inked (image.getPixelAt (x, y), image.getPixelAt (plainX, y), tolerance))
+            if (colourprobes::channelDistance (image.getPixelAt (x, y), image.getPixelAt (plainX, y)) > tolerance)
                 return true;
         }
         return false;
