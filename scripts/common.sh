@@ -73,16 +73,24 @@ varnel_edition() {
 # JACK_DEFAULT_SERVER, its output going to the given log, and waits until it
 # answers; sets varnel_jackd_pid. Servers start one at a time: the first one
 # on a machine creates JACK's shared registry, and two creating it at once
-# can leave an application's client without audio.
+# can leave an application's client without audio. The first answer counts:
+# a second jack_lsp right after the first one can be refused while the server
+# still tears down the first one's socket, which has the same name.
 varnel_start_jackd() {
-    local log="$1" lock
+    local log="$1" lock answered=1
     exec {lock}>"${TMPDIR:-/tmp}/varnel-jackd-$(id -u).lock"
     flock "$lock"
     jackd --no-realtime --name "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$log" 2>&1 {lock}>&- &
     varnel_jackd_pid=$!
-    for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
+    for _ in $(seq 100); do
+        if jack_lsp >/dev/null 2>&1; then
+            answered=0
+            break
+        fi
+        sleep 0.1
+    done
     exec {lock}>&-
-    jack_lsp >/dev/null 2>&1
+    return "$answered"
 }
 
 # Ends the given background processes, the last started first, so that each
