@@ -2,6 +2,9 @@
 #include "LiveFrames.h"
 #include "engine/PluginProcessor.h"
 #include "style/Theme.h"
+#include "views/FocusBands.h"
+#include "views/RingReader.h"
+#include "views/SpectrogramEngine.h"
 #include "views/SpectrumComponent.h"
 
 #include <benchmark/benchmark.h>
@@ -62,16 +65,46 @@ void spectrumRefresh (benchmark::State& state)
 }
 BENCHMARK (spectrumRefresh)->DenseRange (0, 6)->Unit (benchmark::kMicrosecond);
 
+/**
+    One spectrogram frame of a view (the three FFTs and one picture column)
+    beside the three FFTs alone on the same samples, alternating in the same
+    run; x_analysis is the frame's median as a multiple of the analysis's, so
+    what the column adds shows above 1.
+*/
 void spectrogramFrame (benchmark::State& state)
 {
     Rig rig;
     set (rig.processor, "spectrogram", 1.0f);
     rig.settle ((int) state.range (0), (int) state.range (1));
 
+    constexpr int n = SpectrogramEngine::historySize;
+    std::vector<float> left (n), right (n), mono (n);
+    RingReader::copyLatest (rig.processor.ring, left.data(), right.data(), n);
+    FocusBands::mixBlock (mono.data(), left.data(), right.data(), n, 0);
+    SpectrogramEngine analysis;
+
+    std::vector<double> frameMs, analysisMs;
     for (auto _ : state)
+    {
+        const double start = juce::Time::getMillisecondCounterHiRes();
         rig.view.refresh();
+        frameMs.push_back (juce::Time::getMillisecondCounterHiRes() - start);
+
+        state.PauseTiming();
+        const double analysisStart = juce::Time::getMillisecondCounterHiRes();
+        analysis.analyse (mono.data());
+        benchmark::ClobberMemory();
+        analysisMs.push_back (juce::Time::getMillisecondCounterHiRes() - analysisStart);
+        state.ResumeTiming();
+    }
+
+    state.counters["rows"] = rig.view.sgImageH;
+    state.counters["analysis_ms"] = CopyFloor::median (analysisMs);
+    state.counters["median_ms"] = CopyFloor::median (frameMs);
+    state.counters["x_analysis"] = state.counters["median_ms"] / state.counters["analysis_ms"];
 }
-BENCHMARK (spectrogramFrame)->Args ({960, 540})->Args ({1800, 800})->Unit (benchmark::kMicrosecond);
+// A full view at two sizes and the compact strip's spectrogram (105 rows).
+BENCHMARK (spectrogramFrame)->Args ({960, 540})->Args ({1800, 800})->Args ({480, 154})->Unit (benchmark::kMicrosecond);
 
 enum Look
 {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -16,6 +17,8 @@ double logPosition (double f, double lo, double hi) { return std::log (f / lo) /
 double linearPosition (double f, double lo, double hi) { return (f - lo) / (hi - lo); }
 double melOf (double f) { return 2595.0 * std::log10 (1.0 + f / 700.0); }
 double melPosition (double f, double lo, double hi) { return (melOf (f) - melOf (lo)) / (melOf (hi) - melOf (lo)); }
+
+using Position = double (*) (double, double, double);
 
 std::vector<float> tone (double frequency, double amplitude)
 {
@@ -166,7 +169,6 @@ TEST (SpectrogramEngine, ScalesMapRowsAsDefined)
 TEST (SpectrogramEngine, AToneIsBrightestWhereTheScalePutsIt)
 {
     constexpr int h = 240;
-    using Position = double (*) (double, double, double);
     const std::pair<int, Position> scales[] = {{0, logPosition}, {1, linearPosition}, {2, melPosition}};
 
     for (const auto& [scale, position] : scales)
@@ -186,6 +188,110 @@ TEST (SpectrogramEngine, AToneIsBrightestWhereTheScalePutsIt)
             EXPECT_NEAR (brightestRow (picture), expectedRow, 1.0) << "scale " << scale << ", " << f << " Hz";
         }
     }
+}
+
+/** A column's brightest grey as a share of full scale, and its row (the middle of a run of equals). */
+struct Brightest
+{
+    float value = 0.0f;
+    int row = -1;
+};
+
+Brightest brightestOf (const juce::Image& picture)
+{
+    const int row = brightestRow (picture);
+    return {(float) picture.getPixelAt (0, row).getRed() / 255.0f, row};
+}
+
+TEST (SpectrogramEngine, AThinToneShowsAtTheSameBrightnessWhateverThePictureHeight)
+{
+    // Heights from a small pane through the compact strip's 105 rows to the Spectrogram application's 435.
+    const int heights[] = {60, 105, 160, 247, 400, 435};
+
+    struct Case
+    {
+        int scale;
+        double f;
+        Position position;
+    };
+
+    const Case cases[] = {
+        {0, 100.0, logPosition},
+        {0, 1000.0, logPosition},
+        {0, 3300.0, logPosition},
+        {0, 7100.0, logPosition},
+        {0, 10000.0, logPosition},
+        {1, 7100.0, linearPosition},
+        {2, 10000.0, melPosition},
+    };
+
+    for (const auto& c : cases)
+    {
+        SpectrogramEngine engine;
+        const auto mono = tone (c.f, testsignals::dbToGain (-30.0));
+        engine.analyse (mono.data());
+
+        std::vector<Brightest> shown;
+        for (int h : heights)
+        {
+            juce::Image picture (juce::Image::ARGB, 1, h, true);
+            engine.writeColumn (picture, 0, monoStyle (c.scale));
+            shown.push_back (brightestOf (picture));
+        }
+
+        float best = 0.0f;
+        for (const auto& b : shown)
+            best = std::max (best, b.value);
+
+        for (size_t k = 0; k < shown.size(); ++k)
+        {
+            const int h = heights[k];
+            const auto where = ::testing::Message() << "scale " << c.scale << ", " << c.f << " Hz, " << h << " rows";
+
+            // The tone is read from its strongest bin at every height whose rows are wider than a bin. What is left:
+            // in a cross-fade the two bands' strongest bins may sit in neighbouring rows, and rows finer than bins
+            // read between two bins; each costs the brightest row at most about 3 dB, 0.03 of full scale here.
+            EXPECT_GE (shown[k].value, best - 0.03f) << where << ": brightest " << shown[k].value << ", best " << best;
+
+            // ... on the row that covers the tone's frequency, or beside it where its strongest bin lies over the edge.
+            const double toneRow = (h - 1) * (1.0 - c.position (c.f, 20.0, 20000.0));
+            EXPECT_LE (std::abs (shown[k].row - toneRow), 1.5) << where << ": row " << shown[k].row << ", tone at " << toneRow;
+        }
+    }
+}
+
+TEST (SpectrogramEngine, WhereRowsAreFinerThanBinsTheyReadBetweenTheTwoBinsAtTheirFrequency)
+{
+    // The Spectrogram application's 435 rows, log 20 Hz - 20 kHz: below about 90 Hz a row spans less than
+    // one bin of the 32768-point band (1.46 Hz), so each row reads that band between two bins.
+    constexpr int h = 435;
+    SpectrogramEngine engine;
+    auto mono = tone (50.3, testsignals::dbToGain (-30.0));
+    const auto second = tone (71.9, testsignals::dbToGain (-50.0));
+    for (size_t i = 0; i < mono.size(); ++i)
+        mono[i] += second[i];
+    engine.analyse (mono.data());
+
+    juce::Image picture (juce::Image::ARGB, 1, h, true);
+    engine.writeColumn (picture, 0, monoStyle (0));
+
+    const auto& bass = engine.bands[0];
+    int rowsChecked = 0;
+    for (int r = 0; r < h; ++r)
+    {
+        const double f = 20.0 * std::pow (1000.0, (h - 1 - r) / (double) (h - 1));
+        if (f > 85.0)
+            continue;
+
+        const double k = bass.size * f / 48000.0;
+        const int i = (int) k;
+        const double level = (1.0 - (k - i)) * bass.db[(size_t) i] + (k - i) * bass.db[(size_t) i + 1];
+        const double grey = 255.0 * std::pow (std::clamp ((level + 100.0) / 94.0, 0.0, 1.0), 0.75);
+        EXPECT_NEAR (picture.getPixelAt (0, r).getRed(), grey, 1.0) << "row " << r << ", " << f << " Hz";
+        ++rowsChecked;
+    }
+
+    EXPECT_GT (rowsChecked, 80) << "the bass rows up to 85 Hz";
 }
 
 TEST (SpectrogramEngine, ColumnFollowsFloorTiltAndBias)

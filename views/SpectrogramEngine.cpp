@@ -50,37 +50,55 @@ void SpectrogramEngine::analyse (const float* mono) noexcept
     }
 }
 
-SpectrogramEngine::Tap::Point SpectrogramEngine::pointFor (int band, float f) const noexcept
+SpectrogramEngine::Tap::Point SpectrogramEngine::pointFor (int band, float f, float lo, float hi) const noexcept
 {
     const int size = bands[(size_t) band].size;
+    const double binsPerHz = (double) size / sampleRate;
+
+    // The bins from lo up to but not including hi, so that rows sharing an edge share no bin.
+    const double kLo = binsPerHz * lo, kHi = binsPerHz * hi;
+    if (kHi - kLo > 1.0)
+    {
+        const int first = std::max (1, (int) std::ceil (kLo));
+        const int end = std::min (size / 2, (int) std::ceil (kHi));
+        if (end > first)
+            return {band, first, end - first, 0.0f};
+    }
+
     const int last = size / 2 - 2;
-    const double k = juce::jlimit (0.0, (double) last + 1.0, (double) size * f / sampleRate);
+    const double k = juce::jlimit (0.0, (double) last + 1.0, binsPerHz * f);
     const int i = juce::jlimit (1, last, (int) k);
 
-    return {band, i, juce::jlimit (0.0f, 1.0f, (float) (k - i))};
+    return {band, i, 0, juce::jlimit (0.0f, 1.0f, (float) (k - i))};
 }
 
-SpectrogramEngine::Tap SpectrogramEngine::tapFor (float f) const noexcept
+SpectrogramEngine::Tap SpectrogramEngine::tapFor (float f, float lo, float hi) const noexcept
 {
+    const auto point = [&] (int band)
+    { return pointFor (band, f, lo, hi); };
+
     // One band alone, or the upper band faded in over an octave (share a).
     if (f <= 300.0f)
-        return {pointFor (0, f), pointFor (0, f), 0.0f};
+        return {point (0), point (0), 0.0f};
 
     if (f < 600.0f)
-        return {pointFor (0, f), pointFor (1, f), octavesAbove (f, 300.0f)};
+        return {point (0), point (1), octavesAbove (f, 300.0f)};
 
     if (f <= 2200.0f)
-        return {pointFor (1, f), pointFor (1, f), 0.0f};
+        return {point (1), point (1), 0.0f};
 
     if (f < 4400.0f)
-        return {pointFor (1, f), pointFor (2, f), octavesAbove (f, 2200.0f)};
+        return {point (1), point (2), octavesAbove (f, 2200.0f)};
 
-    return {pointFor (2, f), pointFor (2, f), 0.0f};
+    return {point (2), point (2), 0.0f};
 }
 
 float SpectrogramEngine::levelOf (const Tap::Point& p) const noexcept
 {
     const auto& db = bands[(size_t) p.band].db;
+    if (p.count > 0)
+        return juce::FloatVectorOperations::findMaximum (db.data() + p.bin, p.count);
+
     return (1.0f - p.u) * db[(size_t) p.bin] + p.u * db[(size_t) p.bin + 1];
 }
 
@@ -94,12 +112,12 @@ float SpectrogramEngine::levelOf (const Tap& tap) const noexcept
 
 float SpectrogramEngine::bandLevel (const Band& band, float f) const noexcept
 {
-    return levelOf (pointFor ((int) (&band - bands.data()), f));
+    return levelOf (pointFor ((int) (&band - bands.data()), f, f, f));
 }
 
 float SpectrogramEngine::levelAt (float f) const noexcept
 {
-    return levelOf (tapFor (f));
+    return levelOf (tapFor (f, f, f));
 }
 
 void SpectrogramEngine::writeColumn (juce::Image& image, int x, const ColumnStyle& style)
@@ -115,13 +133,19 @@ void SpectrogramEngine::writeColumn (juce::Image& image, int x, const ColumnStyl
         rowsKey = key;
         rows.resize ((size_t) h);
 
+        // A row reaches halfway to each neighbour; the outer rows end at the picture's edges.
+        const float halfStep = 0.5f / (float) std::max (1, h - 1);
+        float above = style.maxHz;
+
         for (int r = 0; r < h; ++r)
         {
             auto& row = rows[(size_t) r];
             row.t = rowPosition (r, h);
             const float f = rowFrequency (style.scale, row.t, style.minHz, style.maxHz);
+            const float below = r == h - 1 ? style.minHz : rowFrequency (style.scale, row.t - halfStep, style.minHz, style.maxHz);
             row.octaves = std::log2 (f / 1000.0f);
-            row.tap = tapFor (f);
+            row.tap = tapFor (f, below, above);
+            above = below;
         }
     }
 

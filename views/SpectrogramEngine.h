@@ -22,6 +22,12 @@
     Rows run from the top (highest frequency) to the bottom; a row's position
     t is 1 at the top and 0 at the bottom, mapped to a frequency by the scale
     (0 Log, 1 Linear, 2 Mel) between the view's lowest and highest frequency.
+    Each row covers the frequencies from halfway to the row below to halfway
+    to the row above, in the scale's own spacing. Where that span is wider
+    than a band's bins the row shows the strongest bin it covers, so that a
+    thin tone between two rows' frequencies still shows at its level; where
+    rows are finer than the bins the row reads between the two bins at its
+    frequency. The bands are read so first, then cross-faded.
 */
 class SpectrogramEngine
 {
@@ -85,9 +91,10 @@ private:
     /** Where a frequency is read: a band position, or the cross-fade of two. */
     struct Tap
     {
+        /** The strongest of count bins from bin on, or between bin and the next (a share u of it) when count is 0. */
         struct Point
         {
-            int band = 0, bin = 1;
+            int band = 0, bin = 1, count = 0;
             float u = 0.0f;
         };
 
@@ -102,8 +109,9 @@ private:
         Tap tap;
     };
 
-    Tap tapFor (float f) const noexcept;
-    Tap::Point pointFor (int band, float f) const noexcept;
+    /** The tap of a row at f covering lo to hi; the tap of f alone when lo and hi are f. */
+    Tap tapFor (float f, float lo, float hi) const noexcept;
+    Tap::Point pointFor (int band, float f, float lo, float hi) const noexcept;
     float levelOf (const Tap&) const noexcept;
     float levelOf (const Tap::Point&) const noexcept;
 
