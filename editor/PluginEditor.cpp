@@ -457,6 +457,13 @@ void VarnelAudioProcessorEditor::resized()
     spectrum.viewMode = compact || split ? 1 : 0;
     miniButton.setButtonText (compact ? "FULL" : "MINI");
 
+    // At most one pane shows the spectrogram, and its picture goes with it from pane to pane: a pane coming back
+    // shows what was last on screen, frozen or not, never an older picture it drew itself before it was hidden.
+    if (splitSpectrogram.isVisible())
+        splitSpectrogram.takeSpectrogramFrom (spectrum);
+    else if (spectrum.showsSpectrogram())
+        spectrum.takeSpectrogramFrom (splitSpectrogram);
+
     if (compact)
         layoutCompact();
     else

@@ -1,9 +1,11 @@
 #include "editor/HelpPanel.h"
 #include "editor/PluginEditor.h"
 #include "engine/ThemePreference.h"
+#include "support/ColourProbes.h"
 #include "support/DesktopWindows.h"
 #include "support/EditorDefaults.h"
 #include "support/ScopedEnv.h"
+#include "support/Signals.h"
 #include "support/TemporaryHome.h"
 #include "support/VisibleChildren.h"
 
@@ -500,6 +502,153 @@ TEST_F (PluginEditor, SpectrogramSwitchesReLayOutAtTheNextFrame)
     frame (e);
     EXPECT_FALSE (e.splitSpectrogram.isVisible());
     EXPECT_EQ (e.spectrum.getWidth(), 910);
+}
+
+TEST_F (PluginEditor, ASpectrogramPaneComingBackShowsTheFrozenMomentOrStartsBlankNeverAnOlderPicture)
+{
+    // Where the spectrogram shows: the main pane, the compact strip, the split pane, or nowhere (the spectrum alone).
+    enum class Shown
+    {
+        main,
+        strip,
+        split,
+        nowhere
+    };
+    enum class Expect
+    {
+        frozenMoment,
+        blank,
+        ownPicture
+    };
+    struct Case
+    {
+        const char* path;
+        Shown pane, meanwhile;
+        bool frozen;
+        Expect expected;
+    };
+
+    const Case cases[] = {
+        {"freeze, then MINI", Shown::strip, Shown::main, true, Expect::frozenMoment},
+        {"MINI", Shown::strip, Shown::main, false, Expect::blank},
+        {"freeze, then split on", Shown::split, Shown::main, true, Expect::frozenMoment},
+        {"split on", Shown::split, Shown::main, false, Expect::blank},
+        {"freeze in the strip, then FULL", Shown::main, Shown::strip, true, Expect::frozenMoment},
+        {"FULL", Shown::main, Shown::strip, false, Expect::blank},
+        {"freeze in the split pane, then split off", Shown::main, Shown::split, true, Expect::frozenMoment},
+        {"split off", Shown::main, Shown::split, false, Expect::blank},
+        // Where no other pane showed it meanwhile, a pane resumes the picture it was hidden with.
+        {"spectrogram off and on", Shown::main, Shown::nowhere, false, Expect::ownPicture},
+        {"freeze, FULL with the spectrogram off, then MINI", Shown::strip, Shown::nowhere, true, Expect::ownPicture},
+    };
+
+    // An octave of closely spaced tones, so that every row of even the strip's picture within it is lit.
+    struct Band
+    {
+        float low, high;
+        std::vector<float> samples;
+    };
+    const auto band = [] (float low, float high, float step)
+    {
+        Band b {low, high, std::vector<float> (48000, 0.0f)};
+        for (int k = 0; low + (float) k * step <= high; ++k)
+        {
+            const auto tone = testsignals::sine (48000.0, low + k * step, 0.01, 1.0, 0.1 * k * k); // spread phases
+            for (size_t i = 0; i < b.samples.size(); ++i)
+                b.samples[i] += tone[i];
+        }
+        return b;
+    };
+    const auto older = band (200.0f, 400.0f, 2.0f), current = band (2000.0f, 4000.0f, 5.0f);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.path);
+        editor.reset();
+        processor = std::make_unique<VarnelAudioProcessor>();
+        auto& e = open();
+
+        const auto play = [this] (const Band& b)
+        { processor->ring.write (b.samples.data(), b.samples.data(), (int) b.samples.size()); };
+        const auto frames = [&] (int n)
+        {
+            for (int i = 0; i < n; ++i)
+                frame (e);
+        };
+        const auto show = [&] (Shown where)
+        {
+            e.setCompact (where == Shown::strip);
+            runMessages();
+            set ("sgSplit", where == Shown::split ? 1.0f : 0.0f);
+            set ("spectrogram", where == Shown::nowhere ? 0.0f : 1.0f);
+            frame (e);
+        };
+
+        set ("sgColour", 5.0f); // Mono: the louder, the brighter
+        set ("theme", 0.0f);
+
+        // The older picture, in the pane that comes back, of another band and in another theme.
+        show (c.pane);
+        play (older);
+        frames (60);
+
+        set ("theme", 3.0f);
+        show (c.meanwhile);
+        play (current);
+        frames (160);
+        set ("sgFreeze", c.frozen ? 1.0f : 0.0f);
+        frame (e);
+
+        show (c.pane);
+        auto& pane = c.pane == Shown::main ? e.spectrum : e.splitSpectrogram;
+        ASSERT_TRUE (pane.isVisible() && pane.showsSpectrogram());
+
+        auto image = colourprobes::blankImage (pane.getWidth(), pane.getHeight());
+        {
+            juce::Graphics g (image);
+            pane.paint (g);
+        }
+
+        const auto geo = SpectrumGeometry::make ((float) pane.getWidth(), (float) pane.getHeight(), pane.minHz, pane.maxHz, pane.dbFloor);
+        const auto rowOf = [&] (float hz)
+        { return juce::roundToInt (geo.bottom - SpectrogramEngine::scalePosition (0, hz, pane.minHz, pane.maxHz) * geo.plotH); };
+        const auto scaleLine = colourprobes::over (Theme::gridBright.withAlpha ((juce::uint8) 0x66), Theme::background);
+        const auto unlit = [&] (juce::Colour pixel)
+        { return colourprobes::channelDistance (pixel, Theme::background) <= 2 || colourprobes::channelDistance (pixel, scaleLine) <= 2; };
+
+        // The share of a band's rows (less two at either edge) that the picture shows lit in a pixel column.
+        const auto lit = [&] (int x, const Band& b)
+        {
+            int count = 0, shown = 0;
+            for (int y = rowOf (b.high) + 2; y <= rowOf (b.low) - 2; ++y, ++count)
+                shown += image.getPixelAt (x, y).getPerceivedBrightness() > 0.45f ? 1 : 0;
+            return (float) shown / (float) count;
+        };
+
+        // Columns just left of the newest, which the last frame wrote at the right edge.
+        for (const int fromRight : {10, 30})
+        {
+            const int x = (int) (SpectrumGeometry::plotX + geo.plotW) - fromRight;
+
+            if (c.expected == Expect::blank)
+            {
+                int stray = 0;
+                juce::String first;
+                for (int y = (int) SpectrumGeometry::plotY; y < (int) geo.bottom; ++y)
+                    if (const auto pixel = image.getPixelAt (x, y); !unlit (pixel) && stray++ == 0)
+                        first << "y " << y << ": " << pixel.toDisplayString (true);
+
+                EXPECT_EQ (stray, 0) << "x " << x << ", the first at " << first;
+            }
+            else
+            {
+                const auto& shown = c.expected == Expect::frozenMoment ? current : older;
+                const auto& hidden = c.expected == Expect::frozenMoment ? older : current;
+                EXPECT_GE (lit (x, shown), 0.9f) << "x " << x << ": " << shown.low << " to " << shown.high << " Hz";
+                EXPECT_EQ (lit (x, hidden), 0.0f) << "x " << x << ": " << hidden.low << " to " << hidden.high << " Hz";
+            }
+        }
+    }
 }
 
 TEST_F (PluginEditor, PresetBoxShowsTheCurrentPreset)

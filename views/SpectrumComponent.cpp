@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -231,6 +232,25 @@ void SpectrumComponent::refresh()
 
     linesStale = true;
     repaintFrame();
+}
+
+void SpectrumComponent::takeSpectrogramFrom (SpectrumComponent& other)
+{
+    if (&other == this || !other.sgImage.isValid())
+        return;
+
+    // The image is shared, not copied; the other view keeps nothing of it, its pictures made from it included.
+    sgImage = std::exchange (other.sgImage, {});
+    sgImageW = std::exchange (other.sgImageW, 0);
+    sgImageH = std::exchange (other.sgImageH, 0);
+    sgColumn = std::exchange (other.sgColumn, 0);
+
+    for (auto* view : {this, &other})
+    {
+        view->sgEnlarged = view->sgEnlargedSource = {};
+        view->sgStretched = view->sgStretchedSource = {};
+        view->repaint();
+    }
 }
 
 juce::Rectangle<int> SpectrumComponent::liveArea() const

@@ -72,6 +72,11 @@ public:
     /** The part of the view that moves with the signal from one frame to the next, as the settings stand. */
     juce::Rectangle<int> liveArea() const;
 
+    /** Takes over the spectrogram's picture that another view drew, which is left without one; does nothing when
+        the other view has none. The picture, frozen or not, thus goes with the spectrogram to the view that shows
+        it now: a picture kept from another size is shown stretched while frozen and otherwise starts again blank. */
+    void takeSpectrogramFrom (SpectrumComponent& other);
+
     VarnelAudioProcessor& processor;
 
     int fftOrder = 13;
