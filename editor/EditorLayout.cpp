@@ -190,6 +190,12 @@ SingleView singleView (int w, int h) noexcept
             {8, hh + 6, std::max (0, w - 16), std::max (0, h - hh - 12)}};
 }
 
+juce::Point<int> guideSize (int w, int h, juce::Rectangle<int> button, int border) noexcept
+{
+    return {std::clamp (w - 2 * border, 0, guideWidth),
+            std::clamp (h - button.getBottom() - 2 * border, 0, guideHeight)};
+}
+
 Compact compact (int w, int h) noexcept
 {
     Compact r;

@@ -92,6 +92,15 @@ int singleViewHeaderHeight (int h) noexcept;
     right-hand slots. */
 SingleView singleView (int w, int h) noexcept;
 
+/** The quick guide's size where the window has room for it. */
+constexpr int guideWidth = 540, guideHeight = 520;
+
+/** The quick guide's size in a w x h window whose help button is at button,
+    shown in a call-out that adds border pixels on each side of it and hangs
+    below the button: guideWidth x guideHeight where the call-out fits in the
+    window that way, as much as fits where it does not (never negative). */
+juce::Point<int> guideSize (int w, int h, juce::Rectangle<int> button, int border) noexcept;
+
 /** The compact layout of a w x h strip. */
 Compact compact (int w, int h) noexcept;
 

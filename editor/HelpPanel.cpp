@@ -2,6 +2,7 @@
 
 #include "../style/Fonts.h"
 #include "../style/Theme.h"
+#include "EditorLayout.h"
 
 #include <algorithm>
 
@@ -134,6 +135,6 @@ std::unique_ptr<HelpPanel> HelpPanel::createQuickGuide (Edition edition)
     p.editor.setReadOnly (true);
     p.editor.setCaretVisible (false);
     p.editor.moveCaretToTop (false);
-    p.setSize (540, 520);
+    p.setSize (EditorLayout::guideWidth, EditorLayout::guideHeight);
     return panel;
 }

@@ -27,7 +27,8 @@ public:
     /** Appends a paragraph in a plain 13 font. */
     void body (const juce::String& text);
 
-    /** The whole guide for an edition's window, read-only and scrolled to its start, sized 540 x 520. */
+    /** The whole guide for an edition's window, read-only and scrolled to its start, at the
+        size it takes where the window has room (the editor fits it into smaller windows). */
     static std::unique_ptr<HelpPanel> createQuickGuide (Edition);
 
     juce::TextEditor editor;

@@ -307,7 +307,27 @@ void VarnelAudioProcessorEditor::buildLogo()
 
 void VarnelAudioProcessorEditor::showQuickGuide()
 {
-    juce::CallOutBox::launchAsynchronously (HelpPanel::createQuickGuide (processor.edition), helpButton.getBounds(), this);
+    guideCallout = &juce::CallOutBox::launchAsynchronously (HelpPanel::createQuickGuide (processor.edition), helpButton.getBounds(), this);
+    // The room the call-out's border and arrow take is known once it exists.
+    fitQuickGuide();
+}
+
+void VarnelAudioProcessorEditor::fitQuickGuide()
+{
+    if (guideCallout == nullptr)
+        return;
+
+    // The compact strip has no help button to point at.
+    if (!helpButton.isVisible())
+    {
+        guideCallout->dismiss();
+        return;
+    }
+
+    const auto button = helpButton.getBounds();
+    const auto size = EditorLayout::guideSize (getWidth(), getHeight(), button, guideCallout->getBorderSize());
+    guideCallout->getChildComponent (0)->setSize (size.x, size.y);
+    guideCallout->updatePosition (button, getLocalBounds());
 }
 
 float VarnelAudioProcessorEditor::rawValue (const char* id) const
@@ -437,6 +457,7 @@ void VarnelAudioProcessorEditor::resized()
     if (isSingleView())
     {
         layoutSingleView();
+        fitQuickGuide();
         return;
     }
 
@@ -468,6 +489,8 @@ void VarnelAudioProcessorEditor::resized()
         layoutCompact();
     else
         layoutFull (split);
+
+    fitQuickGuide();
 }
 
 void VarnelAudioProcessorEditor::layoutFull (bool split)

@@ -134,6 +134,8 @@ public:
     juce::Component::SafePointer<juce::ColourSelector> colourPicker;
     juce::Component::SafePointer<juce::CallOutBox> settingsCallout;
     juce::Component::SafePointer<juce::CallOutBox> colourCallout;
+    /** The call-out showing the quick guide, inside this window. */
+    juce::Component::SafePointer<juce::CallOutBox> guideCallout;
 
     SplitterBar specSplitter {SplitterBar::Dir::horizontal};
     SplitterBar scopeSplitter {SplitterBar::Dir::vertical};
@@ -182,6 +184,9 @@ private:
 
     /** Opens the quick guide in a call-out pointing at the help button. */
     void showQuickGuide();
+
+    /** Fits the open quick guide into the window below the help button; closes it when the button is hidden. */
+    void fitQuickGuide();
 
     void layoutFull (bool split);
     void layoutSingleView();

@@ -131,6 +131,84 @@ protected:
         return box != nullptr ? dynamic_cast<SettingsTabs*> (box->getChildComponent (0)) : nullptr;
     }
 
+    /** Clicks the help button of the open editor and returns the call-out that shows the guide in it. */
+    juce::CallOutBox* openGuide()
+    {
+        editor->helpButton.triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        return guideBox();
+    }
+
+    /** The call-out in the open editor that holds the quick guide, if one is open. */
+    juce::CallOutBox* guideBox() const
+    {
+        for (auto* child : editor->getChildren())
+            if (auto* box = dynamic_cast<juce::CallOutBox*> (child); box != nullptr && box->isVisible())
+                if (dynamic_cast<HelpPanel*> (box->getChildComponent (0)) != nullptr)
+                    return box;
+        return nullptr;
+    }
+
+    /** Checks that the guide in the box can be read in the open window: the box
+        lies inside it below the help button, every line of the text lies across
+        the part of the text area the window shows, and the last line comes into
+        that part when the text is scrolled to its end. */
+    void expectGuideReadable (juce::CallOutBox& box) const
+    {
+        auto& ed = *editor;
+        auto& text = dynamic_cast<HelpPanel&> (*box.getChildComponent (0)).editor;
+        const auto window = ed.getLocalBounds();
+        EXPECT_TRUE (window.contains (box.getBounds())) << box.getBounds().toString() << " in " << window.toString();
+        EXPECT_GE (ed.getLocalArea (&text, text.getLocalBounds()).getY(), ed.helpButton.getBottom()) << "the guide covers its button";
+
+        juce::Viewport* viewport = nullptr;
+        for (auto* child : text.getChildren())
+            if (auto* v = dynamic_cast<juce::Viewport*> (child))
+                viewport = v;
+        ASSERT_NE (viewport, nullptr);
+
+        // What of the text area the window shows, in the window's coordinates.
+        const auto shown = ed.getLocalArea (viewport, juce::Rectangle<int> (viewport->getViewWidth(), viewport->getViewHeight())).getIntersection (window);
+        const auto inWindow = [&] (juce::Range<int> range)
+        {
+            juce::RectangleList<int> rects;
+            for (auto r : text.getTextBounds (range))
+                rects.add (ed.getLocalArea (&text, r));
+            return rects;
+        };
+
+        // Each word (the spaces a wrap leaves at a line's end take no room).
+        const auto all = text.getText();
+        for (int start = 0; start < all.length();)
+        {
+            const int end = [&]
+            {
+                int i = start;
+                while (i < all.length() && !juce::CharacterFunctions::isWhitespace (all[i]))
+                    ++i;
+                return i;
+            }();
+
+            if (end > start)
+            {
+                const auto word = inWindow ({start, end}).getBounds();
+                if (word.getX() < shown.getX() || word.getRight() > shown.getRight())
+                {
+                    ADD_FAILURE() << "\"" << all.substring (start, end) << "\" at " << word.toString() << " outside " << shown.toString();
+                    break;
+                }
+            }
+
+            start = end + 1;
+        }
+
+        viewport->getVerticalScrollBar().scrollToBottom (juce::sendNotificationSync);
+        const auto trimmed = all.trimEnd();
+        const juce::Range<int> lastLine (trimmed.lastIndexOfChar ('\n') + 1, trimmed.length());
+        const auto last = inWindow (lastLine).getBounds();
+        EXPECT_TRUE (shown.contains (last)) << "last line at " << last.toString() << " outside " << shown.toString();
+    }
+
     /** The control of the shown page's row with that label. */
     static juce::Component* rowControl (SettingsTabs& tabs, const juce::String& label)
     {
@@ -638,6 +716,62 @@ TEST_F (EditionTest, TheGuideSendsEachWindowToATargetItHas)
             EXPECT_EQ (mainTabHasTarget(), c.compactMainRow);
         }
     }
+}
+
+TEST_F (EditionTest, TheGuideFitsInsideEachWindowAndCanBeReadToItsEnd)
+{
+    // Each edition at its default and its smallest size; the Suite has the room
+    // for the guide's full size wherever the window can be.
+    for (const auto e : allEditions)
+    {
+        const auto& window = Editions::facts (e).window;
+        for (const auto size : {juce::Point<int> {window.width.defaultValue, window.height.defaultValue},
+                                juce::Point<int> {window.width.lowest, window.height.lowest}})
+        {
+            SCOPED_TRACE (nameOf (e) + " at " + std::to_string (size.x) + " x " + std::to_string (size.y));
+            auto& p = make (e);
+            p.uiW = size.x;
+            p.uiH = size.y;
+            auto& ed = open();
+            ASSERT_EQ (ed.getBounds().getBottomRight(), size);
+
+            auto* box = openGuide();
+            ASSERT_NE (box, nullptr) << "no guide in the window";
+            expectGuideReadable (*box);
+
+            if (e == Edition::Suite)
+            {
+                EXPECT_EQ (box->getChildComponent (0)->getBounds().withZeroOrigin(), juce::Rectangle<int> (540, 520));
+            }
+        }
+    }
+}
+
+TEST_F (EditionTest, AnOpenGuideFollowsTheWindowAsItIsResized)
+{
+    make (Edition::Levels);
+    auto& ed = open();
+    auto* box = openGuide();
+    ASSERT_NE (box, nullptr);
+    juce::Component::SafePointer<juce::CallOutBox> opened (box);
+
+    const auto& window = Editions::facts (Edition::Levels).window;
+    for (const auto size : {juce::Point<int> {window.width.lowest, window.height.lowest},
+                            juce::Point<int> {window.width.highest, window.height.highest}})
+    {
+        SCOPED_TRACE (std::to_string (size.x) + " x " + std::to_string (size.y));
+        ed.setSize (size.x, size.y);
+        ASSERT_EQ (guideBox(), opened.getComponent()) << "the same guide stays open";
+        expectGuideReadable (*box);
+    }
+
+    // The compact strip has no help button: the guide goes with it.
+    make (Edition::Suite);
+    open();
+    ASSERT_NE (openGuide(), nullptr);
+    editor->setCompact (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (guideBox(), nullptr);
 }
 
 TEST_F (EditionTest, EachEditionsSettingsPagesHoldItsRows)

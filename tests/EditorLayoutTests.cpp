@@ -220,3 +220,24 @@ TEST (EditorLayout, SingleViewCentresTheButtonsInTheSlimHeaderAndGivesTheViewThe
         EXPECT_EQ (r.view, c.view);
     }
 }
+
+TEST (EditorLayout, TheGuideKeepsItsSizeWhereItFitsAndShrinksToTheRoomBelowTheHelpButton)
+{
+    // The call-out adds 20 pixels on each side and hangs below the button.
+    const struct
+    {
+        const char* window;
+        int w, h;
+        R button;
+        juce::Point<int> size;
+    } cases[] {
+        {"Suite, smallest", 1200, 620, R (1128, 25, 26, 26), {540, 520}},
+        {"Levels, default: the call-out as wide as the window", 360, 680, R (288, 9, 26, 26), {320, 520}},
+        {"Spectrum, smallest: as tall as the room under the button", 640, 380, R (568, 9, 26, 26), {540, 305}},
+        {"Gonio, smallest", 400, 460, R (328, 9, 26, 26), {360, 385}},
+        {"smaller than the call-out's border", 30, 60, R (-13, 9, 26, 26), {0, 0}},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (EditorLayout::guideSize (c.w, c.h, c.button, 20), c.size) << c.window;
+}
