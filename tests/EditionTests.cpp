@@ -131,11 +131,14 @@ protected:
         return box != nullptr ? dynamic_cast<SettingsTabs*> (box->getChildComponent (0)) : nullptr;
     }
 
-    /** Clicks the help button of the open editor and returns the call-out that shows the guide in it. */
+    /** Clicks the help button of the open editor and returns the call-out that
+        shows the guide in it. The click runs at once: JUCE closes a call-out
+        of a program without the focus, which a test whose editor is not on
+        the screen never has, at the first messages that run 200 ms after it
+        opened. */
     juce::CallOutBox* openGuide()
     {
-        editor->helpButton.triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        editor->helpButton.onClick();
         return guideBox();
     }
 

@@ -568,9 +568,10 @@ TEST_F (SettingsCalloutTest, SaveDialogAndPresetPopupOutlivingTheEditorDoNothing
     ASSERT_NE (dialog, nullptr) << "the save dialog went with the editor";
     dialog->exitModalState (1);
     runMessages();
-    // JUCE closes an open popup as soon as another program takes the screen's
-    // focus, as the windows of tests running beside this one do; only while
-    // this process has kept the focus must the popup still be open.
+    // JUCE closes an open popup of a program that has lost the focus, or never
+    // had it (each run of these tests has a screen of its own, on which the
+    // popup takes the focus when it can); only while this process has the
+    // focus must the popup still be open.
     const bool keptFocus = juce::Process::isForegroundProcess();
     const bool popupWasOpen = juce::PopupMenu::dismissAllActiveMenus();
     if (keptFocus)
