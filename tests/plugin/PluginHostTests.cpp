@@ -518,6 +518,54 @@ TEST_P (ScopePluginHost, StateSavedFromOneInstanceRestoresInAFreshOne)
     EXPECT_NEAR (parameter (*fresh, format(), "scopeMs")->getValue(), 0.25f, 0.01f);
 }
 
+TEST_P (ScopePluginHost, ValuesOutOfRangeOrOffTheStepsAreSavedAsTheParametersHoldThem)
+{
+    // A tone in the left channel only, so that each channel mode sounds otherwise.
+    struct Case
+    {
+        const char* id;
+        const char* text;
+        double held;
+        float normalised;  // as the host sees it
+        float left, right; // the output's gain in each channel
+    };
+
+    const std::vector<Case> cases {
+        {"channelMode", "5.0", 4, 1.0f, 0.0f, 0.0f},  // Right
+        {"channelMode", "0.8", 1, 0.25f, 0.5f, 0.5f}, // Mid
+        {"inputGain", "60", 6, 1.0f, juce::Decibels::decibelsToGain (6.0f), 0.0f},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " = " + c.text);
+
+        auto fresh = load (format());
+        ASSERT_NE (fresh, nullptr);
+        fresh->prepareToPlay (rate, blockSize);
+
+        auto state = saved (*fresh, format()).processorState();
+        ASSERT_NE (state, nullptr);
+        state->getChildByAttribute ("id", c.id)->setAttribute ("value", c.text);
+        const auto forged = saved (*fresh, format()).withProcessorState (*state);
+
+        // The second restore meets the parameter at the value it already holds.
+        for (const int restores : {1, 2})
+        {
+            SCOPED_TRACE (restores);
+            restore (*fresh, forged);
+            const auto out = play (*fresh, {0.25f, 0.0f}, 8);
+
+            const auto back = saved (*fresh, format()).processorState();
+            ASSERT_NE (back, nullptr);
+            EXPECT_EQ (storedValue (*back, c.id), c.held);
+            EXPECT_NEAR (parameter (*fresh, format(), c.id)->getValue(), c.normalised, 0.001f);
+            EXPECT_NEAR (out.getMagnitude (0, 0, blockSize) / 0.25f, c.left, 0.01f);
+            EXPECT_NEAR (out.getMagnitude (1, 0, blockSize) / 0.25f, c.right, 0.01f);
+        }
+    }
+}
+
 TEST_P (ScopePluginHost, EditorOpensAtTheDefaultSizeAndARestoredSizeHeldToTheLimits)
 {
     {
