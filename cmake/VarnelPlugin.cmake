@@ -56,7 +56,7 @@ if(APPLE)
     set(vst3_module_calls bundleEntry bundleExit)
 endif()
 varnel_patched_juce_source(vst3_wrapper juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/patches/juce-vst3-private-data-size.patch)
+    ${CMAKE_CURRENT_LIST_DIR}/patches/juce-vst3-state-chunk.patch)
 varnel_add_scope_plugin(VarnelScope_VST3 VST3
     SOURCES ${vst3_wrapper}
     EXPORTS GetPluginFactory ${vst3_module_calls})

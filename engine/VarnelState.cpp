@@ -332,6 +332,22 @@ void VarnelState::replaceState (juce::AudioProcessorValueTreeState& apvts, const
 
     migrate (tree);
     apvts.replaceState (tree);
+
+    // Each parameter holds what it was given held to its range and snapped
+    // to its steps (a choice to its index); its child then holds the same, so
+    // that the state saved is what the processor does. The tree writes that
+    // only for a parameter whose value changed: one already at the value a
+    // second restore of an out-of-range value gives would keep the text.
+    for (auto* parameter : apvts.processor.getParameters())
+    {
+        const auto id = dynamic_cast<juce::AudioProcessorParameterWithID&> (*parameter).paramID;
+        const float held = apvts.getRawParameterValue (id)->load();
+        auto child = apvts.state.getChildWithProperty ("id", id);
+        const auto* value = child.getPropertyPointer ("value");
+
+        if (value == nullptr || (float) *value != held)
+            child.setProperty ("value", held, nullptr);
+    }
 }
 
 void VarnelState::writeLayout (juce::ValueTree& tree, const Layout& layout)

@@ -92,6 +92,8 @@ struct VarnelState
           parameter the document does not name keeps its value, which its
           child then holds (the parameter tree would add one without a
           value, so that the next save and restore gave the default).
+          Every value ends as its parameter holds it: held to its range and
+          snapped to its steps, a choice as its index.
         The tree is never built by ValueTree::fromXml, which would decode
         attributes named "base64:..." as binary data of a size they state. */
     static void replaceState (juce::AudioProcessorValueTreeState& apvts, const juce::XmlElement& xml);

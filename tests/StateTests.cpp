@@ -479,6 +479,92 @@ TEST_F (StateTest, ParameterValuesThatAreNoFiniteNumberTakeTheirDefaults)
     }
 }
 
+/** The output that a state's parameters imply for a block of constant left
+    0.5 and right 0.25: the input gain, the channel mode (Stereo, Mid, Side,
+    Left, Right), then the output gain and dim. */
+std::pair<float, float> impliedOutput (const juce::XmlElement& state)
+{
+    const auto value = [&] (const char* id)
+    { return (float) state.getChildByAttribute ("id", id)->getDoubleAttribute ("value"); };
+    const auto gain = [] (float dB)
+    { return std::pow (10.0f, dB / 20.0f); };
+
+    float l = 0.5f * gain (value ("inputGain")), r = 0.25f * gain (value ("inputGain"));
+
+    switch ((int) value ("channelMode"))
+    {
+        case 1: l = r = (l + r) / 2; break;
+        case 2:
+            l = (l - r) / 2;
+            r = -l;
+            break;
+        case 3: r = l; break;
+        case 4: l = r; break;
+        default: break;
+    }
+
+    const float out = gain (value ("outputGain")) * (value ("dim") > 0.5f ? gain (-value ("dimAmount")) : 1.0f);
+    return {l * out, r * out};
+}
+
+TEST_F (StateTest, ValuesOutOfRangeOrOffTheStepsAreSavedAsTheParametersHoldThem)
+{
+    struct Case
+    {
+        const char* id;
+        const char* text;
+        float held;
+    };
+
+    const std::vector<Case> cases {
+        {"channelMode", "5.0", 4},
+        {"channelMode", "-1", 0},
+        {"channelMode", "0.8", 1},
+        {"channelMode", "2.5", 2}, // JUCE rounds a half to the even index
+        {"inputGain", "60", 6},
+        {"inputGain", "-60", -6},
+        {"inputGain", "1.04", 1},
+        {"dim", "0.7", 1},
+        {"specBands", "1000", 320},
+        {"specBands", "12.4", 12},
+        {"scopeMs", "1e6", 5000},
+        {"scopeMs", "-4", 10},
+        {"fftSize", "9", 6},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " = " + c.text);
+
+        auto p = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
+        p->prepareToPlay (48000.0, 64);
+        const auto chunk = chunkOf (juce::String (R"(<PARAMS stateSchema="2"><PARAM id=")") + c.id + R"(" value=")" + c.text + R"("/></PARAMS>)");
+
+        // The second restore meets the parameter at the value it already holds.
+        for (const int restores : {1, 2})
+        {
+            SCOPED_TRACE (restores);
+            restore (*p, chunk);
+
+            const auto state = juce::parseXML (chunkText (saved (*p)));
+            ASSERT_NE (state, nullptr);
+            const auto kept = (float) state->getChildByAttribute ("id", c.id)->getDoubleAttribute ("value");
+            EXPECT_FLOAT_EQ (kept, c.held);
+            EXPECT_EQ (kept, plain (*p, c.id));
+
+            juce::AudioBuffer<float> buffer (2, 64);
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (0), 0.5f, 64);
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (1), 0.25f, 64);
+            juce::MidiBuffer midi;
+            p->processBlock (buffer, midi);
+
+            const auto [l, r] = impliedOutput (*state);
+            EXPECT_NEAR (buffer.getSample (0, 63), l, 1.0e-6f);
+            EXPECT_NEAR (buffer.getSample (1, 63), r, 1.0e-6f);
+        }
+    }
+}
+
 TEST_F (StateTest, OldSchemaThemesAreMigrated)
 {
     struct Case

@@ -6,13 +6,17 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow")
+#include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <public.sdk/source/common/memorystream.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
@@ -20,9 +24,14 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iostream>
 #include <set>
 #include <string>
 #include <string_view>
@@ -102,11 +111,11 @@ juce::AudioProcessorParameter* parameter (juce::AudioPluginInstance& plugin, For
     return nullptr;
 }
 
-/** Plays blocks of a 1 kHz sine of the given peak through the plug-in, as
-    the host's render calls do; returns the last block's output. A host
-    bypasses a plug-in through the plug-in's bypass parameter, which both
-    wrappers declare. */
-juce::AudioBuffer<float> play (juce::AudioPluginInstance& plugin, float peak, int blocks, bool bypassed = false)
+/** Plays blocks of a 1 kHz sine of the given peak in each channel through
+    the plug-in, as the host's render calls do; returns the last block's
+    output. A host bypasses a plug-in through the plug-in's bypass parameter,
+    which both wrappers declare. */
+juce::AudioBuffer<float> play (juce::AudioPluginInstance& plugin, std::array<float, 2> peaks, int blocks, bool bypassed = false)
 {
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
@@ -118,7 +127,7 @@ juce::AudioBuffer<float> play (juce::AudioPluginInstance& plugin, float peak, in
     {
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < blockSize; ++i)
-                buffer.setSample (c, i, peak * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * (b * blockSize + i) / rate));
+                buffer.setSample (c, i, peaks[(size_t) c] * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * (b * blockSize + i) / rate));
 
         if (bypassed)
             plugin.processBlockBypassed (buffer, midi);
@@ -127,6 +136,12 @@ juce::AudioBuffer<float> play (juce::AudioPluginInstance& plugin, float peak, in
     }
 
     return buffer;
+}
+
+/** The same sine in both channels. */
+juce::AudioBuffer<float> play (juce::AudioPluginInstance& plugin, float peak, int blocks, bool bypassed = false)
+{
+    return play (plugin, {peak, peak}, blocks, bypassed);
 }
 
 void pump (int milliseconds)
@@ -342,29 +357,68 @@ TEST_P (ScopePluginHost, IsTheScopeEditionWithItsFixedIdentity)
     }
 }
 
+namespace
+{
+/** The VST3 module opened as a host opens it, with its factory. */
+class Vst3Module
+{
+public:
+    Vst3Module()
+    {
+        if (!module.open (VARNEL_VST3_BUNDLE "/Contents/x86_64-linux/Varnel Scope.so"))
+            return;
+
+        auto* entry = reinterpret_cast<bool (*) (void*)> (module.getFunction ("ModuleEntry"));
+        auto* getFactory = reinterpret_cast<Steinberg::IPluginFactory* (*) ()> (module.getFunction ("GetPluginFactory"));
+        exit = reinterpret_cast<bool (*)()> (module.getFunction ("ModuleExit"));
+        if (entry == nullptr || getFactory == nullptr || exit == nullptr || !entry (module.getNativeHandle()))
+            return;
+
+        factory = getFactory();
+    }
+
+    ~Vst3Module()
+    {
+        if (factory != nullptr)
+        {
+            factory->release();
+            exit();
+        }
+    }
+
+    /** The classes of its audio effects. */
+    std::vector<Steinberg::PClassInfo> audioClasses() const
+    {
+        std::vector<Steinberg::PClassInfo> found;
+        for (Steinberg::int32 i = 0; factory != nullptr && i < factory->countClasses(); ++i)
+        {
+            Steinberg::PClassInfo info;
+            if (factory->getClassInfo (i, &info) == Steinberg::kResultOk && juce::String (info.category) == kVstAudioEffectClass)
+                found.push_back (info);
+        }
+
+        return found;
+    }
+
+    Steinberg::IPluginFactory* factory = nullptr;
+
+private:
+    juce::DynamicLibrary module;
+    bool (*exit)() = nullptr;
+};
+} // namespace
+
 TEST (ScopeVst3Module, DeclaresItsClassUnderAnIdMadeOfItsManufacturerAndPluginCodes)
 {
     // The class id that VST3 hosts store with a project: JUCE's fixed
     // words, then the codes 'Morv' and 'Vrsc'.
-    juce::DynamicLibrary module;
-    ASSERT_TRUE (module.open (VARNEL_VST3_BUNDLE "/Contents/x86_64-linux/Varnel Scope.so"));
-    auto* entry = reinterpret_cast<bool (*) (void*)> (module.getFunction ("ModuleEntry"));
-    auto* exit = reinterpret_cast<bool (*)()> (module.getFunction ("ModuleExit"));
-    auto* getFactory = reinterpret_cast<Steinberg::IPluginFactory* (*) ()> (module.getFunction ("GetPluginFactory"));
-    ASSERT_TRUE (entry != nullptr && exit != nullptr && getFactory != nullptr);
-    ASSERT_TRUE (entry (module.getNativeHandle()));
+    Vst3Module module;
+    ASSERT_NE (module.factory, nullptr);
 
     juce::StringArray audioClasses;
-    auto* factory = getFactory();
-    for (Steinberg::int32 i = 0; i < factory->countClasses(); ++i)
-    {
-        Steinberg::PClassInfo info;
-        if (factory->getClassInfo (i, &info) == Steinberg::kResultOk && juce::String (info.category) == kVstAudioEffectClass)
-            audioClasses.add (juce::String::toHexString (info.cid, (int) sizeof (info.cid), 0).toUpperCase());
-    }
+    for (const auto& info : module.audioClasses())
+        audioClasses.add (juce::String::toHexString (info.cid, (int) sizeof (info.cid), 0).toUpperCase());
 
-    factory->release();
-    exit();
     EXPECT_EQ (audioClasses, juce::StringArray ("ABCDEF019182FAEB4D6F727656727363"));
 }
 
@@ -462,6 +516,54 @@ TEST_P (ScopePluginHost, StateSavedFromOneInstanceRestoresInAFreshOne)
     EXPECT_NE (storedValue (*stored, "scopeMs"), 3000.0);
     EXPECT_EQ (storedValue (*restored, "scopeMs"), storedValue (*stored, "scopeMs"));
     EXPECT_NEAR (parameter (*fresh, format(), "scopeMs")->getValue(), 0.25f, 0.01f);
+}
+
+TEST_P (ScopePluginHost, ValuesOutOfRangeOrOffTheStepsAreSavedAsTheParametersHoldThem)
+{
+    // A tone in the left channel only, so that each channel mode sounds otherwise.
+    struct Case
+    {
+        const char* id;
+        const char* text;
+        double held;
+        float normalised;  // as the host sees it
+        float left, right; // the output's gain in each channel
+    };
+
+    const std::vector<Case> cases {
+        {"channelMode", "5.0", 4, 1.0f, 0.0f, 0.0f},  // Right
+        {"channelMode", "0.8", 1, 0.25f, 0.5f, 0.5f}, // Mid
+        {"inputGain", "60", 6, 1.0f, juce::Decibels::decibelsToGain (6.0f), 0.0f},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " = " + c.text);
+
+        auto fresh = load (format());
+        ASSERT_NE (fresh, nullptr);
+        fresh->prepareToPlay (rate, blockSize);
+
+        auto state = saved (*fresh, format()).processorState();
+        ASSERT_NE (state, nullptr);
+        state->getChildByAttribute ("id", c.id)->setAttribute ("value", c.text);
+        const auto forged = saved (*fresh, format()).withProcessorState (*state);
+
+        // The second restore meets the parameter at the value it already holds.
+        for (const int restores : {1, 2})
+        {
+            SCOPED_TRACE (restores);
+            restore (*fresh, forged);
+            const auto out = play (*fresh, {0.25f, 0.0f}, 8);
+
+            const auto back = saved (*fresh, format()).processorState();
+            ASSERT_NE (back, nullptr);
+            EXPECT_EQ (storedValue (*back, c.id), c.held);
+            EXPECT_NEAR (parameter (*fresh, format(), c.id)->getValue(), c.normalised, 0.001f);
+            EXPECT_NEAR (out.getMagnitude (0, 0, blockSize) / 0.25f, c.left, 0.01f);
+            EXPECT_NEAR (out.getMagnitude (1, 0, blockSize) / 0.25f, c.right, 0.01f);
+        }
+    }
 }
 
 TEST_P (ScopePluginHost, EditorOpensAtTheDefaultSizeAndARestoredSizeHeldToTheLimits)
@@ -631,6 +733,108 @@ TEST (ScopeLv2State, AStateStringOfAForgedSizeChangesNothingAndAGenuineOneRestor
     EXPECT_NEAR (parameter (*restore.target, Format::lv2, "scopeMs")->getValue(), 0.75f, 0.01f);
 }
 
+namespace
+{
+/** Private data of the kind that the VST3 wrapper puts behind the
+    processor's chunk, as JUCE's ValueTree::writeToStream writes a tree (its
+    type's text, the count of its properties, each one's name and value, the
+    count of its children and each child; a count as
+    OutputStream::writeCompressedInt writes it), with counts that JUCE's
+    decoder trusts: each held the host for minutes, took memory without
+    bound or overflowed the stack or a signed size. */
+struct ForgedPrivateData
+{
+    const char* what;
+    std::string bytes;
+};
+
+std::vector<ForgedPrivateData> forgedPrivateData()
+{
+    const std::string most ("\x04\xff\xff\xff\x7f", 5); // 2^31 - 1
+    const std::string none (1, '\0'), one ("\x01\x01", 2);
+    const std::string type ("A\0", 2);
+
+    std::string nested;
+    for (int i = 0; i < 60000; ++i)
+        nested += type + none + one;
+
+    nested += type + none + none;
+
+    // The array is the value of property "p": its size in bytes, the mark of an array, the count.
+    return {{"a property count of 2^31 - 1", type + most},
+            {"an array count of 2^31 - 1", type + one + std::string ("p\0", 2) + "\x01\x06\x07" + most},
+            {"trees nested 60,000 deep", nested},
+            {"a children count of 2^31 - 1", type + none + most}};
+}
+
+/** A chunk as the VST3 wrapper writes it: the processor's chunk, eight zero
+    bytes, the wrapper's private data, its size in eight bytes, the mark. */
+juce::MemoryBlock vst3Chunk (const juce::MemoryBlock& processorChunk, const std::string& privateData)
+{
+    juce::MemoryOutputStream out;
+    out << processorChunk;
+    out.writeInt64 (0);
+    out.write (privateData.data(), privateData.size());
+    out.writeInt64 ((juce::int64) privateData.size());
+    out << "JUCEPrivateData";
+    return out.getMemoryBlock();
+}
+
+/** Where a chunk that the VST3 wrapper wrote states the size of its private data. */
+size_t privateDataSizeAt (const juce::MemoryBlock& chunk)
+{
+    return chunk.getSize() - std::strlen ("JUCEPrivateData") - sizeof (juce::uint64);
+}
+
+/** A chunk that the VST3 wrapper wrote, stating another size for its private data. */
+juce::MemoryBlock withPrivateDataSize (juce::MemoryBlock chunk, juce::uint64 stated)
+{
+    const auto littleEndian = juce::ByteOrder::swapIfBigEndian (stated);
+    std::memcpy (static_cast<char*> (chunk.getData()) + privateDataSizeAt (chunk), &littleEndian, sizeof (littleEndian));
+    return chunk;
+}
+
+/** The processor's chunk at the start of a chunk that the VST3 wrapper wrote. */
+juce::MemoryBlock processorChunkOf (const juce::MemoryBlock& chunk)
+{
+    const auto* bytes = static_cast<const char*> (chunk.getData());
+    const auto sizeAt = privateDataSizeAt (chunk);
+    const auto privateDataSize = (size_t) juce::ByteOrder::littleEndianInt64 (bytes + sizeAt);
+    return {bytes, sizeAt - privateDataSize - sizeof (juce::uint64)};
+}
+
+/** Runs checks in a child process whose address space may grow by at most
+    a gigabyte and which is stopped after a minute, so that a restore that
+    takes memory without bound, runs on or overflows the stack fails the test
+    and only ends the child. The child is a death test's, which runs this
+    program anew up to this point; what its checks find wrong they write to
+    the error stream, which the failure shows. */
+void expectWithinBounds (const std::function<bool()>& checks)
+{
+    const auto bounded = [&]
+    {
+        long pages = 0;
+        std::ifstream ("/proc/self/statm") >> pages;
+        const auto limit = (rlim_t) pages * (rlim_t) sysconf (_SC_PAGESIZE) + (rlim_t {1} << 30);
+        const rlimit addressSpace {limit, limit};
+        setrlimit (RLIMIT_AS, &addressSpace);
+        alarm (60);
+        return checks();
+    };
+
+    EXPECT_EXIT (std::_Exit (bounded() ? 0 : 1), ::testing::ExitedWithCode (0), "");
+}
+
+/** Prints what failed and gives whether it holds. */
+bool holds (bool condition, const juce::String& what)
+{
+    if (!condition)
+        std::cerr << "failed: " << what << std::endl;
+
+    return condition;
+}
+} // namespace
+
 TEST (ScopeVst3State, AChunkWhosePrivateDataSizeDoesNotFitChangesNothingAndAGenuineOneRestoresExactly)
 {
     StateRestore restore (Format::vst3);
@@ -644,21 +848,44 @@ TEST (ScopeVst3State, AChunkWhosePrivateDataSizeDoesNotFitChangesNothingAndAGenu
     const std::string_view bytes (static_cast<const char*> (chunk.getData()), chunk.getSize());
     ASSERT_GT (bytes.size(), mark.size() + 2 * sizeof (juce::uint64));
     ASSERT_EQ (bytes.substr (bytes.size() - mark.size()), mark);
-    const auto sizeAt = bytes.size() - mark.size() - sizeof (juce::uint64);
+    const auto sizeAt = privateDataSizeAt (chunk);
     const auto mostThatFits = (juce::uint64) (sizeAt - sizeof (juce::uint64));
 
     for (const juce::uint64 stated : {(juce::uint64 {1} << 40) + 1000, mostThatFits + 1, (juce::uint64) sizeAt,
                                       (juce::uint64) chunk.getSize(), ~juce::uint64 {0}, juce::uint64 (-20)})
-    {
-        auto forged = chunk;
-        const auto littleEndian = juce::ByteOrder::swapIfBigEndian (stated);
-        std::memcpy (static_cast<char*> (forged.getData()) + sizeAt, &littleEndian, sizeof (littleEndian));
-        EXPECT_EQ (restore.restoreIntoTarget (restore.genuine.withChunkText (forged.toBase64Encoding())), restore.targetBefore)
+        EXPECT_EQ (restore.restoreIntoTarget (restore.genuine.withChunkText (withPrivateDataSize (chunk, stated).toBase64Encoding())), restore.targetBefore)
             << stated;
-    }
 
     EXPECT_EQ (restore.restoreIntoTarget (restore.genuine), restore.genuine.processorState()->toString());
     EXPECT_NEAR (parameter (*restore.target, Format::vst3, "scopeMs")->getValue(), 0.75f, 0.01f);
+}
+
+TEST (ScopeVst3State, ForgedPrivateDataIsLeftUnreadWithinBoundedTimeAndMemory)
+{
+    StateRestore restore (Format::vst3);
+    ASSERT_TRUE (restore.loaded());
+    const auto processorChunk = processorChunkOf (restore.genuine.chunk());
+    const auto genuine = restore.genuine.processorState()->toString();
+    ASSERT_NE (restore.targetBefore, genuine);
+
+    const auto forgedThenGenuine = [&]
+    {
+        bool passed = true;
+        for (const auto& forged : forgedPrivateData())
+        {
+            for (const auto& processor : {juce::MemoryBlock(), processorChunk})
+            {
+                const auto what = juce::String (forged.what) + (processor.isEmpty() ? ", alone" : ", behind a genuine processor's chunk");
+                std::cerr << "restoring " << what << std::endl;
+                const auto forgedState = restore.genuine.withChunkText (vst3Chunk (processor, forged.bytes).toBase64Encoding());
+                passed = holds (restore.restoreIntoTarget (forgedState) == restore.targetBefore, "the state kept after " + what) && passed;
+            }
+        }
+
+        return holds (restore.restoreIntoTarget (restore.genuine) == genuine, "a genuine state restored afterwards") && passed;
+    };
+
+    expectWithinBounds (forgedThenGenuine);
 }
 
 namespace
@@ -781,6 +1008,168 @@ TEST (ScopeLv2StateInterface, RefusesAForgedStateStringAndAcceptsAGenuineOne)
 
 namespace
 {
+/** A memory stream that also tells its size, as many hosts' streams do:
+    the VST3 wrapper reads a stream of known size in one piece, and any
+    other block by block. */
+class SizedMemoryStream : public Steinberg::MemoryStream, public Steinberg::ISizeableStream
+{
+public:
+    using MemoryStream::MemoryStream;
+
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** object) override
+    {
+        if (!Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::ISizeableStream::iid))
+            return MemoryStream::queryInterface (iid, object);
+
+        addRef();
+        *object = static_cast<Steinberg::ISizeableStream*> (this);
+        return Steinberg::kResultOk;
+    }
+
+    Steinberg::uint32 PLUGIN_API addRef() override { return MemoryStream::addRef(); }
+    Steinberg::uint32 PLUGIN_API release() override { return MemoryStream::release(); }
+
+    Steinberg::tresult PLUGIN_API getStreamSize (Steinberg::int64& streamSize) override
+    {
+        streamSize = getSize();
+        return Steinberg::kResultOk;
+    }
+
+    Steinberg::tresult PLUGIN_API setStreamSize (Steinberg::int64 streamSize) override
+    {
+        setSize (streamSize);
+        return Steinberg::kResultOk;
+    }
+};
+
+/** The VST3 plug-in's component driven by hand as a host drives it: its
+    state saved and restored through IComponent, whose answer to a restore
+    JUCE's host does not pass on. */
+class Vst3Component
+{
+public:
+    Vst3Component()
+    {
+        const auto classes = module.audioClasses();
+        if (classes.size() == 1)
+            module.factory->createInstance (classes[0].cid, Steinberg::Vst::IComponent::iid, reinterpret_cast<void**> (&component));
+
+        if (component != nullptr)
+            component->initialize (nullptr);
+    }
+
+    ~Vst3Component()
+    {
+        if (component != nullptr)
+        {
+            component->terminate();
+            component->release();
+        }
+    }
+
+    bool loaded() const { return component != nullptr; }
+
+    juce::MemoryBlock store()
+    {
+        Steinberg::MemoryStream stream;
+        component->getState (&stream);
+        return {stream.getData(), (size_t) stream.getSize()};
+    }
+
+    /** The answer to a restore from a stream that tells its size or not. */
+    Steinberg::tresult restore (const juce::MemoryBlock& chunk, bool sized)
+    {
+        auto* bytes = const_cast<void*> (chunk.getData());
+        const auto size = (Steinberg::TSize) chunk.getSize();
+
+        if (sized)
+        {
+            SizedMemoryStream stream (bytes, size);
+            return component->setState (&stream);
+        }
+
+        Steinberg::MemoryStream stream (bytes, size);
+        return component->setState (&stream);
+    }
+
+private:
+    Vst3Module module;
+    Steinberg::Vst::IComponent* component = nullptr;
+};
+
+/** A tree's bytes as ValueTree::writeToStream writes them. */
+std::string bytesOf (const juce::ValueTree& tree)
+{
+    juce::MemoryOutputStream out;
+    tree.writeToStream (out);
+    return {static_cast<const char*> (out.getData()), out.getDataSize()};
+}
+} // namespace
+
+TEST (ScopeVst3StateInterface, RefusesAChunkWhosePrivateDataIsNotTheWrappersOrDoesNotFitAndAcceptsAGenuineOne)
+{
+    Vst3Component plugin;
+    ASSERT_TRUE (plugin.loaded());
+    const auto before = plugin.store();
+
+    // Another state, bypassed: the private data that the wrapper writes is
+    // its bypass state, the tree of one property.
+    auto xml = juce::AudioProcessor::getXmlFromBinary (before.getData(), (int) before.getSize());
+    ASSERT_NE (xml, nullptr);
+    xml->setAttribute ("uiW", 2000);
+    juce::MemoryBlock other;
+    juce::AudioProcessor::copyXmlToBinary (*xml, other);
+    const juce::ValueTree bypassed ("JUCEPrivateData", {{"Bypass", true}});
+    const auto genuine = vst3Chunk (other, bytesOf (bypassed));
+
+    // Private data that the wrapper never writes but can decode at once,
+    // and sizes of private data that do not fit.
+    std::vector<std::pair<juce::String, juce::MemoryBlock>> forged {
+        {"a property more", vst3Chunk (other, bytesOf (bypassed.createCopy().setProperty ("Solo", true, nullptr)))},
+        {"the bypass as a number", vst3Chunk (other, bytesOf (juce::ValueTree ("JUCEPrivateData", {{"Bypass", 1}})))},
+        {"a byte more", vst3Chunk (other, bytesOf (bypassed) + '\0')},
+        {"a tree of another type", vst3Chunk (other, bytesOf (juce::ValueTree ("Private", {{"Bypass", true}})))},
+    };
+
+    for (const juce::uint64 stated : {(juce::uint64) (privateDataSizeAt (genuine) - sizeof (juce::uint64) + 1), ~juce::uint64 {0}})
+        forged.emplace_back ("a private-data size of " + juce::String (stated), withPrivateDataSize (genuine, stated));
+
+    for (const bool sized : {false, true})
+    {
+        SCOPED_TRACE (sized ? "a stream of known size" : "a stream of unknown size");
+
+        for (const auto& [what, chunk] : forged)
+        {
+            EXPECT_EQ (plugin.restore (chunk, sized), Steinberg::kResultFalse) << what;
+            EXPECT_TRUE (plugin.store() == before) << what;
+        }
+
+        // Private data that takes the decoder beyond any bound, where the
+        // packaged wrapper answered a restore that it did not finish.
+        const auto refusedAll = [&]
+        {
+            bool passed = true;
+            for (const auto& [what, bytes] : forgedPrivateData())
+            {
+                std::cerr << "restoring " << what << std::endl;
+                passed = holds (plugin.restore (vst3Chunk (other, bytes), sized) == Steinberg::kResultFalse, juce::String ("refused: ") + what) && passed;
+                passed = holds (plugin.store() == before, juce::String ("the state kept after ") + what) && passed;
+            }
+
+            return passed;
+        };
+
+        expectWithinBounds (refusedAll);
+
+        EXPECT_EQ (plugin.restore (genuine, sized), Steinberg::kResultTrue);
+        EXPECT_TRUE (plugin.store() == genuine);
+        EXPECT_EQ (plugin.restore (before, sized), Steinberg::kResultTrue);
+        EXPECT_TRUE (plugin.store() == before);
+    }
+}
+
+namespace
+{
 /** The VST3 plug-in with its editor on the screen. JUCE 7.0.5's LV2 editor
     and this host's share one message thread of the plug-in's in one process,
     which leaves the editor unpainted at times; Debian's jalv.gtk3 shows the
@@ -867,12 +1256,21 @@ TEST_F (ScopeVst3Editor, TwoInstancesKeepSeparateAudioAndFollowOneTheme)
 
 int main (int argc, char** argv)
 {
+    // A death test's child runs this program anew and shares its parent's home.
+    const bool deathTestChild = std::any_of (argv, argv + argc, [] (const char* arg)
+                                             { return std::string_view (arg).find ("--gtest_internal_run_death_test") == 0; });
     ::testing::InitGoogleTest (&argc, argv);
+
+    // Death tests run their child as a program of its own: this one has threads.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
 
     // The plug-in's shared theme preference lives under HOME: a folder of the test's own.
     const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("varnel-host-" + juce::Uuid().toDashedString());
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    if (!deathTestChild)
+    {
+        home.createDirectory();
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    }
 
     // A desktop's window manager creates the window-manager atoms that JUCE's
     // windows use; a bare X server has none until someone creates them, and
