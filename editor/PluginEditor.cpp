@@ -52,6 +52,21 @@ std::vector<juce::LookAndFeel*>& openEditorLooks()
     return looks;
 }
 
+/** The SYSTEM button's tooltip while capture hears what it names. */
+const char* systemTipFor (SystemAudioCapture::Reception reception)
+{
+    using Editor = VarnelAudioProcessorEditor;
+
+    switch (reception)
+    {
+        case SystemAudioCapture::Reception::noServer: return Editor::noServerTip;
+        case SystemAudioCapture::Reception::noOutput: return Editor::noOutputTip;
+        case SystemAudioCapture::Reception::receiving: break;
+    }
+
+    return Editor::systemTip;
+}
+
 /** The colours and look shown at this moment. */
 Palette currentPalette()
 {
@@ -160,7 +175,7 @@ VarnelAudioProcessorEditor::VarnelAudioProcessorEditor (VarnelAudioProcessor& p)
     {
         systemButton.setClickingTogglesState (true);
         systemButton.setToggleState (processor.sysAudioActive.load(), juce::dontSendNotification);
-        systemButton.setTooltip ("Analyze what this PC is playing (system default output). Turn OFF to use an input device instead (Options > Audio Settings).");
+        systemButton.setTooltip (systemTip);
         systemButton.onClick = [this]
         { HeaderActions::toggleSystemAudio (processor, systemButton); };
         addAndMakeVisible (systemButton);
@@ -799,19 +814,34 @@ void VarnelAudioProcessorEditor::easeChannelControl()
 
 void VarnelAudioProcessorEditor::updateCaptureState()
 {
+    using Reception = SystemAudioCapture::Reception;
+
     const int s = processor.sysAudioActive.load() ? 1 : 0;
-    if (s == lastSysAudio)
+    const auto reception = s != 0 ? processor.systemAudioReception() : Reception::receiving;
+    if (s == lastSysAudio && reception == lastReception)
         return;
 
+    const bool switched = s != lastSysAudio;
     lastSysAudio = s;
+    lastReception = reception;
     const bool on = s != 0;
 
+    // SYSTEM reads as on but waiting while capture hears nothing, and says why.
     systemButton.setToggleState (on, juce::dontSendNotification);
+    systemButton.getProperties().set (VarnelLookAndFeel::waitingProperty, reception != Reception::receiving);
+    systemButton.setTooltip (systemTipFor (reception));
+    systemButton.repaint();
+
     outputKnob.setEnabled (!on);
     outLabel.setEnabled (!on);
     dimButton.setEnabled (!on);
     outputKnob.setTooltip (on ? unavailableTip : outputTip);
     dimButton.setTooltip (on ? unavailableTip : dimTip);
+
+    // What capture hears is news that an open MAIN page passes on at once;
+    // the switch itself it shows as it was when built.
+    if (!switched)
+        SettingsCallout::rebuildMainPage (*this);
 }
 
 void VarnelAudioProcessorEditor::showPresetName()

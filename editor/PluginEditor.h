@@ -82,6 +82,13 @@ public:
     static constexpr const char* miniTip = "Compact mode - all meters in a thin full-width strip pinned to the top of the screen (settings live behind the gear while compact).";
     static constexpr const char* fullTip = "Back to the full-size window.";
 
+    /** Tooltips of systemButton: while capture is off or what the computer
+        plays arrives, and while capture is on but no sound server answers,
+        or the server has no output. */
+    static constexpr const char* systemTip = "Analyze what this PC is playing (system default output). Turn OFF to use an input device instead (Options > Audio Settings).";
+    static constexpr const char* noServerTip = "Waiting for the sound server - no system audio arrives until a server runs; capture then starts by itself. Turn OFF to use an input device instead (Options > Audio Settings).";
+    static constexpr const char* noOutputTip = "The sound server has no output - no system audio arrives until one appears; capture then starts by itself. Turn OFF to use an input device instead (Options > Audio Settings).";
+
     // The same object as the base class's processor, with its own type.
     JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow-field")
     VarnelAudioProcessor& processor;
@@ -104,6 +111,7 @@ public:
     { return juce::Time::getMillisecondCounterHiRes(); };
 
     int lastSysAudio = -1;
+    SystemAudioCapture::Reception lastReception = SystemAudioCapture::Reception::receiving;
 
     SpectrumComponent spectrum;
     SpectrumComponent splitSpectrogram;

@@ -73,9 +73,24 @@ SettingsPages::MainState mainStateFor (const Editor& editor)
     state.loudnessRows = Editions::loudnessRows (editor.processor.edition);
     state.presetRow = editor.facts().presets;
     state.systemAudioActive = editor.processor.sysAudioActive.load();
+    state.systemAudioReception = editor.processor.systemAudioReception();
     state.systemAudioOffered = editor.systemAudioOffered;
     state.presetName = editor.presets.currentName();
     return state;
+}
+
+void rebuildMainPage (Editor& editor)
+{
+    auto* box = editor.settingsCallout.getComponent();
+    auto* tabs = box != nullptr ? dynamic_cast<SettingsTabs*> (box->getChildComponent (0)) : nullptr;
+    if (tabs == nullptr)
+        return;
+
+    const auto shown = Editions::tabs (editor.processor.edition);
+    const auto current = (size_t) tabs->getCurrentTab();
+
+    if (current < shown.size() && shown[current] == Editions::Tab::main)
+        tabs->showTab (tabs->getCurrentTab());
 }
 
 void open (Editor& editor)

@@ -28,6 +28,10 @@ SettingsPages::Actions actionsFor (VarnelAudioProcessorEditor&);
 /** The editor's state that the MAIN page is built from, as it is now. */
 SettingsPages::MainState mainStateFor (const VarnelAudioProcessorEditor&);
 
+/** Builds the MAIN page of the open settings call-out again from the state
+    of this moment, when that page is the one shown; otherwise does nothing. */
+void rebuildMainPage (VarnelAudioProcessorEditor&);
+
 /** Opens the flat-colour picker in a call-out pointing at the gear button;
     every colour picked in it reaches the editor's change callback. */
 void pickFlatColour (VarnelAudioProcessorEditor&);

@@ -122,9 +122,14 @@ void addPresetRow (SettingsPanel& p, const juce::String& presetName, const Actio
     p.addAction ("Preset", presetName, actions.showPresetMenu);
 }
 
-void addSystemAudioRow (SettingsPanel& p, bool systemAudioActive, const Actions& actions)
+void addSystemAudioRow (SettingsPanel& p, bool systemAudioActive, SystemAudioCapture::Reception reception, const Actions& actions)
 {
+    using Reception = SystemAudioCapture::Reception;
+
     p.addAction ("System audio", systemAudioActive ? "Turn off" : "Turn on", actions.toggleSystemAudio);
+
+    if (systemAudioActive && reception != Reception::receiving)
+        p.addNote (reception == Reception::noServer ? noServerNote : noOutputNote, SettingsPanel::textInk);
 }
 
 std::unique_ptr<SettingsPanel> specPage (juce::AudioProcessorValueTreeState& apvts, const Actions& actions, Editions::SpectrumPageRows rows)
@@ -179,6 +184,6 @@ std::unique_ptr<SettingsPanel> mainPage (juce::AudioProcessorValueTreeState& apv
                          addPresetRow (p, state.presetName, actions);
 
                      if (state.systemAudioOffered)
-                         addSystemAudioRow (p, state.systemAudioActive, actions); });
+                         addSystemAudioRow (p, state.systemAudioActive, state.systemAudioReception, actions); });
 }
 } // namespace SettingsPages

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../editions/Edition.h"
+#include "../engine/SystemAudioCapture.h"
 #include "SettingsPanel.h"
 
 #include <functional>
@@ -39,6 +40,8 @@ struct MainState
     bool presetRow = true;
     /** System-audio capture is on: output gain and dim are unavailable. */
     bool systemAudioActive = false;
+    /** What the capture hears while it is on. */
+    SystemAudioCapture::Reception systemAudioReception = SystemAudioCapture::Reception::receiving;
     /** System-audio capture can be offered (standalone, and the system supports it). */
     bool systemAudioOffered = false;
     /** The current preset's name, shown on the "Preset" button. */
@@ -47,6 +50,11 @@ struct MainState
 
 /** The note shown in place of "Output gain" and "Dim" while capture runs. */
 inline const juce::String captureNote {"Output gain / Dim: unavailable in system-audio mode - the capture is analysis-only."};
+
+/** The notes under the system-audio switch while capture is on but hears
+    nothing: no sound server answers, or the server has no output. */
+inline const juce::String noServerNote {"Waiting for the sound server - no system audio arrives until a server runs."};
+inline const juce::String noOutputNote {"The sound server has no output - no system audio arrives until one appears."};
 
 // Row groups ------------------------------------------------------------------
 
@@ -84,8 +92,9 @@ void addLoudnessRows (SettingsPanel&, const Actions&);
 /** The preset popup, its button showing the current preset's name. */
 void addPresetRow (SettingsPanel&, const juce::String& presetName, const Actions&);
 
-/** The system-audio switch, its button reading what a click would do. */
-void addSystemAudioRow (SettingsPanel&, bool systemAudioActive, const Actions&);
+/** The system-audio switch, its button reading what a click would do, and
+    under it, while capture is on but hears nothing, a note of what is missing. */
+void addSystemAudioRow (SettingsPanel&, bool systemAudioActive, SystemAudioCapture::Reception, const Actions&);
 
 // Pages -----------------------------------------------------------------------
 

@@ -361,6 +361,11 @@ void VarnelAudioProcessor::setSystemAudio (bool on)
     apvts.state.setProperty ("sysAudio", on, nullptr);
 }
 
+SystemAudioCapture::Reception VarnelAudioProcessor::systemAudioReception() const
+{
+    return capture != nullptr ? capture->reception() : SystemAudioCapture::Reception::receiving;
+}
+
 void VarnelAudioProcessor::endCapture()
 {
     capture.reset();

@@ -59,6 +59,13 @@ public:
         goes, off. Never waits for the sound server. */
     void setSystemAudio (bool on);
 
+    /** What the switched-on capture hears, as its thread last published it
+        (message thread): whether what the computer plays arrives, or a sound
+        server or its output is missing, so that a capture waiting for sound
+        is not taken for a quiet one. Receiving while no capture exists, as
+        nothing is then missing. */
+    SystemAudioCapture::Reception systemAudioReception() const;
+
     /** Ring size for a block length: four blocks, at least 524288, a power of two. */
     static int ringSizeForBlock (int samplesPerBlock) noexcept;
 

@@ -40,6 +40,11 @@ bool SystemAudioCapture::start()
     return impl->running;
 }
 
+SystemAudioCapture::Reception SystemAudioCapture::reception() const noexcept
+{
+    return impl->backend != nullptr ? impl->backend->reception() : Reception::noServer;
+}
+
 void SystemAudioCapture::stop()
 {
     if (impl->backend != nullptr)

@@ -11,11 +11,21 @@
     ones while there is nothing to capture (no sound server yet, or one that
     went away). The rate changes only when the capture follows the computer
     to another output. The platform's side is a SystemAudioCaptureBackend.
+    While the blocks are silent for want of sound, reception() says what is
+    missing.
 */
 class SystemAudioCapture
 {
 public:
     using Callback = std::function<void (const float* left, const float* right, int frames, double sampleRate)>;
+
+    /** What a capture hears. */
+    enum class Reception
+    {
+        receiving, ///< what the computer plays arrives (or the capture started moments ago)
+        noServer,  ///< no sound server answers: none runs yet, or it stopped answering
+        noOutput   ///< the server answers but has no output whose sound could be recorded
+    };
 
     /** The longest block the callback receives. */
     static constexpr int maxBlockFrames = 4096;
@@ -36,6 +46,10 @@ public:
 
     /** Stops capturing promptly; no callback runs after it returns. Safe in any state. */
     void stop();
+
+    /** What the capture hears, as its thread last published it; any thread,
+        without waiting. noServer in a build without capture. */
+    Reception reception() const noexcept;
 
 private:
     struct Impl;

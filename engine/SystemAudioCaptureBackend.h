@@ -1,5 +1,8 @@
 #pragma once
 
+#include "SystemAudioCapture.h"
+
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -13,7 +16,8 @@
     it finds its source by itself, follows it as it changes, and delivers
     silence while there is nothing to hear, so that blocks keep arriving in
     real time. The rate in Hz comes with each block and changes only when
-    the capture moves to another source.
+    the capture moves to another source. It publishes what it hears, so that
+    a silence for want of a server or an output can be told from a quiet mix.
 
     create() builds the platform's backend, or none where the build has no
     capture; tests put a double in its place with setFactory().
@@ -23,6 +27,7 @@ class SystemAudioCaptureBackend
 public:
     using BlockCallback = std::function<void (const float* left, const float* right, int frames, double sampleRate)>;
     using Factory = std::function<std::unique_ptr<SystemAudioCaptureBackend>()>;
+    using Reception = SystemAudioCapture::Reception;
 
     virtual ~SystemAudioCaptureBackend() = default;
 
@@ -37,6 +42,9 @@ public:
         returns, and it returns promptly whatever the sound service does.
         Safe in any state. */
     virtual void stop() = 0;
+
+    /** What the backend last published that it hears; any thread. */
+    Reception reception() const noexcept { return heard.load(); }
 
     /** The backend of this platform, or the one the installed factory builds;
         null where there is none, which means that capture is unsupported. */
@@ -55,4 +63,11 @@ protected:
     /** The platform's backend, or null; the one backend source unit that
         the build compiles defines it. */
     static std::unique_ptr<SystemAudioCaptureBackend> createPlatformBackend();
+
+    /** Makes what the backend hears known, from whichever thread finds out;
+        lock-free. */
+    void publish (Reception reception) noexcept { heard.store (reception); }
+
+private:
+    std::atomic<Reception> heard {Reception::receiving};
 };

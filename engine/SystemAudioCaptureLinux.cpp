@@ -6,7 +6,7 @@
 // for it: it connects, finds the default output, records its monitor,
 // follows the default output as it changes, and connects again after the
 // server went away. While nothing arrives it feeds silence, as a quiet mix
-// would sound.
+// would sound, and publishes what is missing: the server, or an output.
 
 #include "SystemAudioCaptureBackend.h"
 
@@ -58,6 +58,7 @@ public:
         scratchR.assign ((size_t) maxFrames, 0.0f);
         silence.assign ((size_t) maxFrames, 0.0f);
         quit.store (false);
+        publish (Reception::receiving); // until the capture has been quiet for silenceAfter
 
         captureThread = std::thread (&PulseCaptureBackend::run, this);
         return true;
@@ -113,6 +114,7 @@ private:
             }
 
             feedSilenceWhenQuiet (now);
+            publish (hearing (now));
 
             auto wake = quiet (now) ? now + silenceInterval : lastAudio + silenceAfter;
             if (context == nullptr)
@@ -279,6 +281,20 @@ private:
     }
 
     bool quiet (Clock::time_point now) const { return now - lastAudio >= silenceAfter; }
+
+    /** What the capture hears: the output's sound until it has been quiet
+        as long as silence is fed after; then what is missing. A server
+        that answers without an output to record has no output; one that
+        does not answer, or that records but delivers nothing (hung), is as
+        good as none. */
+    Reception hearing (Clock::time_point now) const
+    {
+        if (!quiet (now))
+            return Reception::receiving;
+
+        const bool answers = context != nullptr && pa_context_get_state (context) == PA_CONTEXT_READY;
+        return answers && stream == nullptr ? Reception::noOutput : Reception::noServer;
+    }
 
     /** Once nothing has arrived for a while (no server, no output, or one
         that is suspended), hands on silence in real time, counted from the

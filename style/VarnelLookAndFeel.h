@@ -22,6 +22,12 @@ public:
 
     ~VarnelLookAndFeel() override = default;
 
+    /** The property of a toggle button that, set true while the button is
+        on, draws it as on but waiting: what it switched on has nothing yet.
+        Such a button keeps the dark body of an off one inside a dashed
+        outline, with its label in the colour of the on state's outline. */
+    static constexpr const char* waitingProperty = "waiting";
+
     /** Copies the current Theme colours into the colour ids; call after each palette change. */
     void applyTheme()
     {
@@ -77,7 +83,8 @@ public:
         shape.addRoundedRectangle (area.getX(), area.getY(), area.getWidth(), area.getHeight(), 4.5f, 4.5f,
                                    left, right, left, right);
 
-        const bool on = button.getToggleState();
+        const bool waiting = isWaiting (button);
+        const bool on = button.getToggleState() && !waiting;
         auto colour = on ? backgroundColour : Theme::panel.darker (0.28f);
 
         if (shouldDrawButtonAsHighlighted)
@@ -96,8 +103,43 @@ public:
             g.fillPath (shape);
         }
 
+        if (waiting)
+        {
+            const float dashes[] {4.0f, 3.0f};
+            juce::Path dashed;
+            juce::PathStrokeType (1.3f).createDashedStroke (dashed, shape, dashes, 2);
+            g.setColour (waitingInk (button));
+            g.fillPath (dashed);
+            return;
+        }
+
         g.setColour (on ? backgroundColour.brighter (0.35f) : Theme::gridBright.brighter (0.1f));
         g.strokePath (shape, juce::PathStrokeType (on ? 1.3f : 1.0f));
+    }
+
+    /** JUCE's placement of a text button's label, in the ink of its state:
+        a waiting button's in the colour of the on state, which its dark body
+        shows. */
+    void drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool) override
+    {
+        using juce::TextButton;
+
+        const auto font = getTextButtonFont (button, button.getHeight());
+        const auto ink = isWaiting (button) ? waitingInk (button)
+                                            : button.findColour (button.getToggleState() ? TextButton::textColourOnId : TextButton::textColourOffId);
+        g.setFont (font);
+        g.setColour (ink.withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+
+        const int yIndent = std::min (4, button.proportionOfHeight (0.3f));
+        const int cornerSize = std::min (button.getHeight(), button.getWidth()) / 2;
+        const int fontHeight = juce::roundToInt (font.getHeight() * 0.6f);
+        const int leftIndent = std::min (fontHeight, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
+        const int rightIndent = std::min (fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
+        const int textWidth = button.getWidth() - leftIndent - rightIndent;
+
+        if (textWidth > 0)
+            g.drawFittedText (button.getButtonText(), leftIndent, yIndent, textWidth, button.getHeight() - yIndent * 2,
+                              juce::Justification::centred, 2);
     }
 
     void drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int, juce::ComboBox&) override
@@ -165,6 +207,18 @@ public:
     }
 
 private:
+    /** Whether a button is on but waiting (see waitingProperty). */
+    static bool isWaiting (const juce::Button& button)
+    {
+        return button.getToggleState() && (bool) button.getProperties().getWithDefault (waitingProperty, false);
+    }
+
+    /** The outline and label colour of a waiting button: that of an on button's outline. */
+    static juce::Colour waitingInk (const juce::Button& button)
+    {
+        return button.findColour (juce::TextButton::buttonOnColourId).brighter (0.35f);
+    }
+
     /** The value's text in one ink, centred in the slider's area and drawn only inside clip. */
     static void drawValue (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
                            juce::Rectangle<int> clip, juce::Colour ink)

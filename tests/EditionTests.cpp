@@ -862,6 +862,79 @@ TEST_F (EditionTest, EachEditionsSettingsPagesHoldItsRows)
     }
 }
 
+TEST_F (EditionTest, TheMainPageSaysWhatCaptureIsMissingAndFollowsWhatItHears)
+{
+    using Reception = SystemAudioCapture::Reception;
+    FakeCaptureBackend backend;
+
+    // A single-view window, and the Suite's strip, which has the same row.
+    for (const auto edition : {Edition::Gonio, Edition::Suite})
+    {
+        SCOPED_TRACE (nameOf (edition));
+        backend.hears (Reception::receiving);
+        make (edition, juce::AudioProcessor::wrapperType_Standalone);
+        open();
+        if (edition == Edition::Suite)
+            editor->setCompact (true);
+        frames (1);
+
+        auto* tabs = openSettings();
+        ASSERT_NE (tabs, nullptr);
+        const int mainTab = (int) Editions::tabs (edition).size() - 1;
+
+        // The row under the system-audio switch, when there is one.
+        const auto noteUnderSwitch = [tabs]
+        {
+            const auto& rows = tabs->getPage()->getRows();
+            for (int i = 0; i + 1 < rows.size(); ++i)
+                if (rows[i]->label->getText() == "System audio" && rows[i + 1]->isNote)
+                    return rows[i + 1]->label->getText();
+            return juce::String();
+        };
+
+        // Another tab's page is left alone.
+        auto* firstPage = tabs->getPage();
+        backend.hears (Reception::noServer);
+        frames (1);
+        EXPECT_EQ (tabs->getPage(), firstPage);
+
+        tabs->showTab (mainTab);
+        const struct
+        {
+            const char* what;
+            Reception heard;
+            juce::String note;
+        } states[] {
+            {"audio arrives", Reception::receiving, {}},
+            {"the server has no output", Reception::noOutput, SettingsPages::noOutputNote},
+            {"no server", Reception::noServer, SettingsPages::noServerNote},
+            {"audio arrives again", Reception::receiving, {}},
+        };
+
+        for (const auto& state : states)
+        {
+            SCOPED_TRACE (state.what);
+            backend.hears (state.heard);
+            frames (1);
+            EXPECT_EQ (noteUnderSwitch(), state.note) << "the open page at the next frame";
+            ASSERT_NE (rowButton (*tabs, "System audio"), nullptr);
+            EXPECT_EQ (rowButton (*tabs, "System audio")->getButtonText(), "Turn off");
+
+            tabs->showTab (0);
+            tabs->showTab (mainTab);
+            EXPECT_EQ (noteUnderSwitch(), state.note) << "a page built now";
+        }
+
+        // Switched off, capture misses nothing.
+        backend.hears (Reception::noServer);
+        processor->setSystemAudio (false);
+        frames (1);
+        tabs->showTab (mainTab);
+        EXPECT_EQ (noteUnderSwitch(), juce::String());
+        EXPECT_EQ (rowButton (*tabs, "System audio")->getButtonText(), "Turn on");
+    }
+}
+
 TEST_F (EditionTest, CaptureThenClearInTheSpectrumWindowLeavesNoReferenceAndActionsOutliveNothing)
 {
     make (Edition::Spectrum);

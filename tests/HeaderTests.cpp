@@ -3,6 +3,7 @@
 #include "editor/HeaderPainter.h"
 #include "editor/PluginEditor.h"
 #include "engine/PluginProcessor.h"
+#include "style/Contrast.h"
 #include "style/Theme.h"
 
 #include "support/ColourProbes.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -374,6 +376,119 @@ TEST_F (HeaderTest, SystemAudioIsOfferedOnlyInTheStandaloneOfABuildThatCaptures)
     const auto plugin = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
     plugin->sysAudioActive = true;
     EXPECT_FALSE (HeaderActions::systemAudioOffered (*plugin));
+}
+
+TEST_F (HeaderTest, SystemButtonReadsAsOnButWaitingWhileCaptureHearsNothingAndSaysWhy)
+{
+    using Reception = SystemAudioCapture::Reception;
+    using Editor = VarnelAudioProcessorEditor;
+
+    resetEditorDefaults();
+    FakeCaptureBackend backend;
+    const auto processor = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+    auto editor = std::make_unique<Editor> (*processor);
+    auto& button = editor->systemButton;
+    ASSERT_EQ (button.getParentComponent(), editor.get());
+
+    double now = 1000.0;
+    editor->clock = [&now]
+    { return now; };
+    const auto frames = [&] (int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            now += 16.0;
+            editor->tick();
+        }
+    };
+
+    enum Look
+    {
+        off,
+        on,
+        waiting
+    };
+
+    const struct
+    {
+        const char* what;
+        bool on;
+        Reception heard;
+        const char* tip;
+        Look look;
+    } states[] {
+        {"off", false, Reception::noServer, Editor::systemTip, off},
+        {"receiving", true, Reception::receiving, Editor::systemTip, on},
+        {"no server", true, Reception::noServer, Editor::noServerTip, waiting},
+        {"no output", true, Reception::noOutput, Editor::noOutputTip, waiting},
+    };
+
+    // Probes of a 72 x 26 button: its body left of the label, the label's
+    // ink (its pixel that differs most from the body), and the share of the
+    // outline's top edge drawn in a colour.
+    const auto body = [] (const juce::Image& image)
+    { return image.getPixelAt (5, 19); };
+    const auto label = [&body] (const juce::Image& image)
+    {
+        auto ink = body (image);
+        for (int y = 6; y < 20; ++y)
+            for (int x = 12; x < 60; ++x)
+                if (channelDistance (image.getPixelAt (x, y), body (image)) > channelDistance (ink, body (image)))
+                    ink = image.getPixelAt (x, y);
+        return ink;
+    };
+    const auto edgeShare = [] (const juce::Image& image, juce::Colour colour)
+    {
+        int drawn = 0;
+        for (int x = 8; x < 64; ++x)
+            drawn += channelDistance (image.getPixelAt (x, 0), colour) <= 24 ? 1 : 0;
+        return (float) drawn / 56.0f;
+    };
+
+    for (int theme = 0; theme < 4; ++theme)
+    {
+        auto* parameter = processor->apvts.getParameter ("theme");
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) theme));
+        frames (12); // through the cross-fade
+
+        std::map<Look, juce::Image> looks;
+        for (const auto& state : states)
+        {
+            SCOPED_TRACE (juce::String (state.what) + ", theme " + juce::String (theme));
+            backend.hears (state.heard);
+            processor->setSystemAudio (state.on);
+            frames (1);
+
+            EXPECT_EQ (button.getToggleState(), state.on);
+            EXPECT_EQ (button.getTooltip(), juce::String (state.tip));
+
+            const auto picture = button.createComponentSnapshot (button.getLocalBounds(), true, 1.0f);
+            if (looks.count (state.look) != 0)
+                EXPECT_TRUE (referencepictures::alike (picture, looks[state.look], state.what)) << "one look for every silence";
+            else
+                looks[state.look] = picture;
+        }
+
+        SCOPED_TRACE ("theme " + juce::String (theme));
+        const auto& wait = looks[waiting];
+        const auto ring = looks[on].getPixelAt (36, 0);
+
+        // The body of an off button, ...
+        EXPECT_TRUE (near (body (wait), body (looks[off]), 2));
+        EXPECT_GT (channelDistance (body (looks[on]), body (looks[off])), 60);
+
+        // ... its label in the colour of the on state, readable on it, ...
+        EXPECT_LE (channelDistance (label (wait), body (looks[on])), 60) << label (wait).toDisplayString (true);
+        EXPECT_GE (Contrast::ratio (label (wait), body (wait)), 4.5f) << label (wait).toDisplayString (true);
+
+        // ... and a dashed ring in that colour, where an on button's is whole and an off one's another.
+        EXPECT_GT (edgeShare (looks[on], ring), 0.9f);
+        EXPECT_GT (edgeShare (wait, ring), 0.3f);
+        EXPECT_LT (edgeShare (wait, ring), 0.8f);
+        EXPECT_LT (edgeShare (looks[off], ring), 0.1f);
+    }
+
+    editor.reset();
 }
 
 TEST_F (HeaderTest, SystemAudioToggleFlipsCaptureAndShowsItOnTheHeaderButton)

@@ -147,6 +147,49 @@ TEST_F (SettingsPagesTest, SingleViewPagesHoldTheirGroupsBoundToTheirParameters)
     expectRows (*SettingsPages::mainPage (processor.apvts, state, actions), concat ({lookRows, headerStart, outputRows, headerRows, systemRow (false)}));
 }
 
+TEST_F (SettingsPagesTest, SystemAudioRowSaysWhatTheSwitchedOnCaptureIsMissing)
+{
+    using Reception = SystemAudioCapture::Reception;
+    const auto note = [] (const juce::String& text)
+    { return Rows {{Kind::note, text, {}}}; };
+
+    const struct
+    {
+        const char* what;
+        bool active;
+        Reception heard;
+        Rows system;
+    } cases[] {
+        {"capture off", false, Reception::noServer, systemRow (false)},
+        {"receiving", true, Reception::receiving, systemRow (true)},
+        {"no server", true, Reception::noServer, concat ({systemRow (true), note (SettingsPages::noServerNote)})},
+        {"no output", true, Reception::noOutput, concat ({systemRow (true), note (SettingsPages::noOutputNote)})},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SettingsPages::MainState state;
+        state.headerControls = true;
+        state.presetRow = false;
+        state.loudnessRows = false;
+        state.systemAudioOffered = true;
+        state.systemAudioActive = c.active;
+        state.systemAudioReception = c.heard;
+
+        const auto page = SettingsPages::mainPage (processor.apvts, state, actions);
+        expectRows (*page, concat ({lookRows, headerStart, c.active ? noteRow : outputRows, headerRows, c.system}));
+
+        // Two lines in the text colour, which reads more than the dim notes.
+        const auto& last = *page->getRows().getLast();
+        if (last.isNote)
+        {
+            EXPECT_EQ (last.label->findColour (juce::Label::textColourId), Theme::text);
+            EXPECT_EQ (last.height, 38);
+        }
+    }
+}
+
 TEST_F (SettingsPagesTest, PageSizes)
 {
     const auto main = [this] (bool compact, bool active, bool offered)

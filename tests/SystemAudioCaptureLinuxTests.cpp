@@ -535,3 +535,62 @@ TEST_F (SystemAudioFromPulse, ServerWithoutAnOutputGivesSilenceUntilOneAppears)
     ASSERT_TRUE (noOutput.play (toneFile, "late"));
     EXPECT_TRUE (hearsTone (*p, 3000ms)) << "rms " << Heard::newest (*p).rms;
 }
+
+TEST_F (SystemAudioFromPulse, CaptureSaysWhatIsMissingWhileNothingArrivesAndNoLongerOnceAudioDoes)
+{
+    using Reception = SystemAudioCapture::Reception;
+
+    // From the first start on, with no server yet; each step holds for a while.
+    server.kill();
+    const auto p = capturingProcessor();
+
+    const struct
+    {
+        const char* what;
+        std::function<bool()> change;
+        Reception heard;
+    } steps[] {
+        {"no server", []
+         { return true; },
+         Reception::noServer},
+        {"the server starts", [&]
+         { return server.start(); },
+         Reception::receiving},
+        {"the server hangs", [&]
+         { server.pause(); return true; },
+         Reception::noServer},
+        {"the server goes on", [&]
+         { server.resume(); return true; },
+         Reception::receiving},
+        {"every output goes away", []
+         { return PulseTestServer::unloadOutput ("varnel_test") && PulseTestServer::unloadOutput ("varnel_other"); },
+         Reception::noOutput},
+        {"an output appears", []
+         { return PulseTestServer::pactl ({"load-module", "module-null-sink", "sink_name=late", "rate=" + juce::String ((int) serverRate)}); },
+         Reception::receiving},
+        {"the server dies", [&]
+         { server.kill(); return true; },
+         Reception::noServer},
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        ASSERT_TRUE (step.change());
+
+        EXPECT_TRUE (waitFor ([&]
+                              { return p->systemAudioReception() == step.heard; },
+                              3000ms))
+            << "reception " << (int) p->systemAudioReception();
+
+        const auto heardSince = Clock::now();
+        EXPECT_FALSE (waitFor ([&]
+                               { return p->systemAudioReception() != step.heard; },
+                               600ms))
+            << "changed after " << std::chrono::duration_cast<std::chrono::milliseconds> (Clock::now() - heardSince).count() << " ms";
+
+        // The switch and its saved value stay as they are.
+        EXPECT_TRUE (p->sysAudioActive.load());
+        EXPECT_TRUE ((bool) p->apvts.state["sysAudio"]);
+    }
+}

@@ -4,7 +4,7 @@ class FakeCaptureBackend::Backend final : public SystemAudioCaptureBackend
 {
 public:
     explicit Backend (FakeCaptureBackend& f) :
-        fake (f) {}
+        fake (f) { hears (fake.heard); }
 
     ~Backend() override
     {
@@ -47,6 +47,8 @@ public:
         ++fake.stops;
     }
 
+    void hears (Reception reception) { publish (reception); }
+
     BlockCallback callback;
 
 private:
@@ -76,6 +78,14 @@ FakeCaptureBackend::FakeCaptureBackend()
 FakeCaptureBackend::~FakeCaptureBackend()
 {
     SystemAudioCaptureBackend::setFactory (nullptr);
+}
+
+void FakeCaptureBackend::hears (SystemAudioCapture::Reception reception)
+{
+    heard = reception;
+
+    if (started != nullptr)
+        started->hears (reception);
 }
 
 bool FakeCaptureBackend::deliver (const float* left, const float* right, int frames)

@@ -11,9 +11,10 @@
     A stand-in for the platform's system-audio capture, installed as the
     backend factory for its lifetime.
 
-    The test decides whether the build has capture and at which rate it runs,
-    and feeds blocks itself with deliver(), or lets a thread of the fake's own
-    deliver one block over and over while started (set streamedBlock).
+    The test decides whether the build has capture, at which rate it runs
+    and what it hears (a sound server, or none, or one without an output),
+    and feeds blocks itself with deliver(), or lets a thread of the fake's
+    own deliver one block over and over while started (set streamedBlock).
 */
 class FakeCaptureBackend
 {
@@ -27,6 +28,10 @@ public:
     /** Hands a block to the started backend's callback on the calling
         thread; false when none is started. */
     bool deliver (const float* left, const float* right, int frames);
+
+    /** Makes the started backend publish what it hears; one made later
+        hears what was last set (at first, receiving). */
+    void hears (SystemAudioCapture::Reception reception);
 
     /** False: the factory makes no backend, as in a build without capture. */
     bool supported = true;
@@ -48,4 +53,5 @@ public:
 private:
     class Backend;
     Backend* started = nullptr;
+    SystemAudioCapture::Reception heard = SystemAudioCapture::Reception::receiving;
 };
