@@ -239,9 +239,20 @@ void VarnelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     // Bracketing the feed lets a starting capture, and a switch-off, see when
     // no block that read the switch as off is feeding the analysis any more.
     audioFeeding.store (true);
-    if (!sysAudioActive.load() && channels >= 1)
+    const bool capturing = sysAudioActive.load();
+    if (!capturing && channels >= 1)
         feedAnalysis (buffer.getReadPointer (0), channels >= 2 ? buffer.getReadPointer (1) : nullptr, n);
     audioFeeding.store (false);
+
+    // The capture records all that the sound server's default output plays,
+    // this program's own output included: while it runs, the program plays
+    // nothing, so that its output never reaches the analysis and no loop can
+    // build from its input through the output into the capture.
+    if (capturing)
+    {
+        buffer.clear();
+        return;
+    }
 
     if (const int mode = (int) channelMode->load(); channels >= 2 && mode >= 1 && mode <= 4)
     {

@@ -16,7 +16,9 @@
 
     Passes audio through with input gain, a monitoring channel mode, output
     gain and dim, and records the signal after the input gain for the views:
-    the ring buffer, the loudness meter and two decaying peaks.
+    the ring buffer, the loudness meter and two decaying peaks. While system
+    audio is captured, the capture feeds those instead and the processor
+    plays nothing.
 */
 class VarnelAudioProcessor : public juce::AudioProcessor
 {
