@@ -178,7 +178,7 @@ void VarnelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     }
 
     ring.prepare (size);
-    analysisRate = sampleRate;
+    restartAnalysis (sampleRate);
     loudness.prepare (sampleRate);
     peakL = 0.0f;
     peakR = 0.0f;
@@ -372,6 +372,12 @@ void VarnelAudioProcessor::setSystemAudio (bool on)
     apvts.state.setProperty ("sysAudio", on, nullptr);
 }
 
+void VarnelAudioProcessor::restartAnalysis (double rate) noexcept
+{
+    ring.restart ([this, rate]
+                  { analysisRate = rate; });
+}
+
 void VarnelAudioProcessor::endCapture()
 {
     capture.reset();
@@ -381,7 +387,10 @@ void VarnelAudioProcessor::endCapture()
     while (audioFeeding.load())
         std::this_thread::yield();
 
-    analysisRate = hostRate;
+    // No writer runs here: the capture is gone and the switch keeps the audio thread away.
+    if (hostRate != analysisRate.load())
+        restartAnalysis (hostRate);
+
     loudness.prepare (hostRate);
     sysAudioActive = false;
 }
@@ -402,7 +411,7 @@ void VarnelAudioProcessor::captureCallback (const float* left, const float* righ
 
     if (rate != analysisRate.load())
     {
-        analysisRate = rate;
+        restartAnalysis (rate);
         loudness.prepare (rate);
     }
 

@@ -91,6 +91,11 @@ private:
     /** Sets the "theme" parameter to the shared theme preference, when one is stored. */
     void applyThemePreference();
 
+    /** Publishes the rate of the samples that follow, with a history that
+        starts afresh (the analysis writer's thread): samples are only ever
+        analysed at the rate they were recorded at. Neither allocates nor waits. */
+    void restartAnalysis (double rate) noexcept;
+
     /** Writes one block of the analysed signal into the ring, meter and peaks. */
     void feedAnalysis (const float* left, const float* right, int n) noexcept;
 

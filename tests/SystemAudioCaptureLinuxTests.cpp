@@ -7,6 +7,7 @@
 #include "engine/PluginProcessor.h"
 #include "support/MakeProcessor.h"
 #include "support/Signals.h"
+#include "views/SpectrumComponent.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -693,5 +694,81 @@ TEST_F (SystemAudioFromPulse, TheProgramsOwnOutputNeverReachesItsAnalysisAndBuil
         EXPECT_LT (*silentAfter, 1s);
         EXPECT_EQ (soundingLater, 0);
         EXPECT_LE (loudest, toneAmplitude * 1.01);
+    }
+}
+
+TEST_F (SystemAudioFromPulse, SwitchingBetweenOutputsOfTwoRatesNeverShowsTheToneAtAnotherFrequency)
+{
+    // The tone plays on an output of 44.1 kHz and on one of 96 kHz, and the
+    // default output changes between them, three times each way.
+    constexpr double fastRate = 96000.0;
+    ASSERT_TRUE (PulseTestServer::pactl ({"load-module", "module-null-sink", "sink_name=varnel_fast", "format=float32le", "channels=2",
+                                          "rate=" + juce::String ((int) fastRate)}));
+    for (const auto* output : {"varnel_test", "varnel_fast"})
+        ASSERT_TRUE (server.play (toneFile, output));
+
+    const auto p = capturingProcessor();
+    ASSERT_TRUE (hearsTone (*p, 5000ms));
+
+    // The spectrum with its history line, and the spectrogram, refreshed each frame as the editor does.
+    SpectrumComponent spectrumView (*p), spectrogramView (*p);
+    spectrogramView.viewMode = 2;
+    for (auto* view : {&spectrumView, &spectrogramView})
+        view->setSize (800, 400);
+
+    // Where a view shows its highest peak, at the rate its levels came from;
+    // a peak 30 dB below the tone's -20 dB counts as nothing shown.
+    struct Shown
+    {
+        const char* what;
+        int right = 0, wrong = 0;
+        double wrongHz = 0.0;
+
+        void peak (const std::vector<float>& db, int bins, int fftSize, double rate)
+        {
+            const auto highest = std::max_element (db.begin() + 1, db.begin() + bins);
+            if (*highest < -50.0f)
+                return;
+
+            const double hz = (double) (highest - db.begin()) * rate / fftSize;
+            if (std::abs (hz - toneFrequency) <= rate / fftSize)
+                ++right;
+            else
+                ++wrong, wrongHz = hz;
+        }
+    };
+
+    Shown curve {"spectrum"}, history {"history line"}, columns {"spectrogram"};
+
+    for (int change = 0; change < 6; ++change)
+    {
+        const bool fast = change % 2 == 0;
+        SCOPED_TRACE (fast ? "to 96 kHz" : "to 44.1 kHz");
+        std::thread switcher ([fast]
+                              { PulseTestServer::pactl ({"set-default-sink", fast ? "varnel_fast" : "varnel_test"}); });
+
+        for (const auto start = Clock::now(); Clock::now() - start < 1200ms;)
+        {
+            spectrumView.refresh();
+            spectrogramView.refresh();
+
+            curve.peak (spectrumView.displayDb, spectrumView.numBins, spectrumView.fftSize, spectrumView.displayRate);
+            history.peak (spectrumView.historyDb, spectrumView.numBins, spectrumView.fftSize, spectrumView.displayRate);
+            const auto& band = spectrogramView.spectrogram.bands[1]; // the one that covers 1 kHz
+            columns.peak (band.db, band.size / 2, band.size, spectrogramView.spectrogram.sampleRate);
+
+            std::this_thread::sleep_for (16ms);
+        }
+
+        switcher.join();
+        EXPECT_EQ (p->analysisRate.load(), fast ? fastRate : serverRate);
+        EXPECT_EQ (spectrumView.displayRate, p->analysisRate.load());
+    }
+
+    for (const auto& shown : {curve, history, columns})
+    {
+        SCOPED_TRACE (shown.what);
+        EXPECT_EQ (shown.wrong, 0) << "a peak at " << shown.wrongHz << " Hz";
+        EXPECT_GT (shown.right, 6 * 40);
     }
 }
