@@ -79,7 +79,8 @@ void spectrogramFrame (benchmark::State& state)
 
     constexpr int n = SpectrogramEngine::historySize;
     std::vector<float> left (n), right (n), mono (n);
-    RingReader::copyLatest (rig.processor.ring, left.data(), right.data(), n);
+    double rate = 0.0;
+    RingReader::copyLatest (rig.processor.ring, rig.processor.analysisRate, left.data(), right.data(), n, rate);
     FocusBands::mixBlock (mono.data(), left.data(), right.data(), n, 0);
     SpectrogramEngine analysis;
 

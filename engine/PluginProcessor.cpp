@@ -178,7 +178,7 @@ void VarnelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     }
 
     ring.prepare (size);
-    analysisRate = sampleRate;
+    restartAnalysis (sampleRate);
     loudness.prepare (sampleRate);
     peakL = 0.0f;
     peakR = 0.0f;
@@ -239,9 +239,20 @@ void VarnelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     // Bracketing the feed lets a starting capture, and a switch-off, see when
     // no block that read the switch as off is feeding the analysis any more.
     audioFeeding.store (true);
-    if (!sysAudioActive.load() && channels >= 1)
+    const bool capturing = sysAudioActive.load();
+    if (!capturing && channels >= 1)
         feedAnalysis (buffer.getReadPointer (0), channels >= 2 ? buffer.getReadPointer (1) : nullptr, n);
     audioFeeding.store (false);
+
+    // The capture records all that the sound server's default output plays,
+    // this program's own output included: while it runs, the program plays
+    // nothing, so that its output never reaches the analysis and no loop can
+    // build from its input through the output into the capture.
+    if (capturing)
+    {
+        buffer.clear();
+        return;
+    }
 
     if (const int mode = (int) channelMode->load(); channels >= 2 && mode >= 1 && mode <= 4)
     {
@@ -366,6 +377,12 @@ SystemAudioCapture::Reception VarnelAudioProcessor::systemAudioReception() const
     return capture != nullptr ? capture->reception() : SystemAudioCapture::Reception::receiving;
 }
 
+void VarnelAudioProcessor::restartAnalysis (double rate) noexcept
+{
+    ring.restart ([this, rate]
+                  { analysisRate = rate; });
+}
+
 void VarnelAudioProcessor::endCapture()
 {
     capture.reset();
@@ -375,7 +392,10 @@ void VarnelAudioProcessor::endCapture()
     while (audioFeeding.load())
         std::this_thread::yield();
 
-    analysisRate = hostRate;
+    // No writer runs here: the capture is gone and the switch keeps the audio thread away.
+    if (hostRate != analysisRate.load())
+        restartAnalysis (hostRate);
+
     loudness.prepare (hostRate);
     sysAudioActive = false;
 }
@@ -396,7 +416,7 @@ void VarnelAudioProcessor::captureCallback (const float* left, const float* righ
 
     if (rate != analysisRate.load())
     {
-        analysisRate = rate;
+        restartAnalysis (rate);
         loudness.prepare (rate);
     }
 

@@ -16,7 +16,9 @@
 
     Passes audio through with input gain, a monitoring channel mode, output
     gain and dim, and records the signal after the input gain for the views:
-    the ring buffer, the loudness meter and two decaying peaks.
+    the ring buffer, the loudness meter and two decaying peaks. While system
+    audio is captured, the capture feeds those instead and the processor
+    plays nothing.
 */
 class VarnelAudioProcessor : public juce::AudioProcessor
 {
@@ -95,6 +97,11 @@ public:
 private:
     /** Sets the "theme" parameter to the shared theme preference, when one is stored. */
     void applyThemePreference();
+
+    /** Publishes the rate of the samples that follow, with a history that
+        starts afresh (the analysis writer's thread): samples are only ever
+        analysed at the rate they were recorded at. Neither allocates nor waits. */
+    void restartAnalysis (double rate) noexcept;
 
     /** Writes one block of the analysed signal into the ring, meter and peaks. */
     void feedAnalysis (const float* left, const float* right, int n) noexcept;

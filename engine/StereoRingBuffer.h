@@ -20,6 +20,13 @@
     freed only once no reader is inside a copy, so a reader never touches
     freed memory. A reader learns that a resize overlapped its copy from the
     false result of the copy functions, and skips that frame.
+
+    restart() begins the history afresh at the write position, for samples
+    that cannot be analysed with the ones before (another rate): those read
+    as silence from then on. It writes no sample, so the writer's own thread
+    may call it. What changes with the samples (their rate) is published
+    inside it: a reader that reads such a value between two equal
+    generation() values, around its copy, has it belong to what it copied.
 */
 class StereoRingBuffer
 {
@@ -50,6 +57,7 @@ public:
         size = samples;
         mask = samples - 1;
         writePos.store (0);
+        historyStart.store (0);
 
         readLeft.store (left.data());
         readRight.store (right.data());
@@ -64,6 +72,19 @@ public:
             std::this_thread::yield();
     }
 
+    /** Starts the history afresh at the write position (the writer's thread):
+        the samples written so far read as silence from now on. publish runs
+        in the middle of it, for what changes with the samples that follow.
+        Writes no sample, allocates nothing and never waits. */
+    template <typename Publish>
+    void restart (Publish&& publish) noexcept
+    {
+        layoutVersion.fetch_add (1); // odd: readers that overlap this skip their copy
+        historyStart.store (writePos.load (std::memory_order_relaxed));
+        publish();
+        layoutVersion.fetch_add (1);
+    }
+
     /** Appends n samples; a null right channel stores the left one twice. */
     void write (const float* l, const float* r, int n) noexcept
     {
@@ -73,6 +94,11 @@ public:
         const uint32_t start = writePos.load (std::memory_order_relaxed);
         const auto m = (uint32_t) mask;
         const float* rr = r != nullptr ? r : l;
+
+        // A start further back than the storage reaches no longer matters; kept
+        // within it, so that the distance to it never wraps around 2^32.
+        if (start - historyStart.load (std::memory_order_relaxed) > (uint32_t) size)
+            historyStart.store (start - (uint32_t) size, std::memory_order_relaxed);
 
         // In runs that end at the end of the storage: two for any block that fits.
         for (int done = 0; done < n;)
@@ -94,7 +120,8 @@ public:
     }
 
     /** Copies the n samples that end just before the free-running position end,
-        oldest first. Samples beyond the history's size read as silence.
+        oldest first. Samples beyond the history's size, or from before its
+        restart, read as silence.
         Returns false when the history was being resized; the copy is then to
         be ignored. */
     bool copyEndingAt (uint32_t end, float* l, float* r, int n) const noexcept
@@ -105,6 +132,8 @@ public:
         const ReaderScope reading (activeReaders);
         const auto version = layoutVersion.load();
         const int available = readSize.load();
+        const auto sinceStart = (int32_t) (end - historyStart.load());
+        const int recorded = (int) std::clamp<int64_t> (sinceStart, 0, available);
         const float* srcL = readLeft.load();
         const float* srcR = readRight.load();
         const uint32_t m = readMask.load();
@@ -121,7 +150,7 @@ public:
             return stable;
         }
 
-        const int silent = std::max (0, n - available);
+        const int silent = std::max (0, n - recorded);
         std::fill (l, l + silent, 0.0f);
         std::fill (r, r + silent, 0.0f);
 
@@ -139,6 +168,9 @@ public:
 
     /** Samples per channel as the readers see it. */
     int capacity() const noexcept { return readSize.load(); }
+
+    /** Raised by two with every prepare() and restart(), odd while one is under way. */
+    uint32_t generation() const noexcept { return layoutVersion.load(); }
 
     std::vector<float> left, right;
     int size = 0;
@@ -158,5 +190,6 @@ private:
     std::atomic<const float*> readLeft {nullptr}, readRight {nullptr};
     std::atomic<uint32_t> readMask {0};
     std::atomic<int> readSize {0};
+    std::atomic<uint32_t> historyStart {0}; // the position the history starts at
     std::atomic<uint32_t> layoutVersion {0};
 };

@@ -455,6 +455,41 @@ TEST (StereoRingBuffer, WritePositionWrapsAroundTwoToTheThirtyTwo)
         ASSERT_EQ (ring.left[(ring.writePos.load() - 1u - k) & (uint32_t) ring.mask], l[299 - k]) << k;
 }
 
+TEST (StereoRingBuffer, RestartSilencesTheEarlierSamplesAndPublishesWhileReadersSkip)
+{
+    // Across the wrap of the write position too: the restart lies 100 samples before 2^32.
+    StereoRingBuffer ring;
+    ring.prepare (1024);
+    ring.writePos.store (0xffffffffu - 299u);
+    const std::vector<float> ones (200, 1.0f), twos (300, 2.0f);
+    ring.write (ones.data(), ones.data(), 200);
+
+    const auto before = ring.generation();
+    bool publishedWhileUnderWay = false;
+    ring.restart ([&]
+                  { publishedWhileUnderWay = (ring.generation() & 1u) == 1u; });
+
+    EXPECT_TRUE (publishedWhileUnderWay);
+    EXPECT_EQ (ring.generation(), before + 2u);
+    EXPECT_EQ (ring.writePos.load(), 0xffffffffu - 99u);
+
+    ring.write (twos.data(), twos.data(), 300);
+    std::vector<float> l (500), r (500);
+    ASSERT_TRUE (ring.copyLatest (l.data(), r.data(), 500));
+    for (size_t i = 0; i < 500; ++i)
+    {
+        ASSERT_EQ (l[i], i < 200 ? 0.0f : 2.0f) << i;
+        ASSERT_EQ (r[i], i < 200 ? 0.0f : 2.0f) << i;
+    }
+
+    // Once the storage has gone round, all of it is history again.
+    for (int i = 0; i < 4; ++i)
+        ring.write (twos.data(), twos.data(), 300);
+    std::vector<float> whole (1024);
+    ASSERT_TRUE (ring.copyLatest (whole.data(), whole.data(), 1024));
+    EXPECT_EQ (whole, std::vector<float> (1024, 2.0f));
+}
+
 TEST (StereoRingBuffer, StaleReadPositionAfterAResizeReadsTheNewHistoryOnly)
 {
     StereoRingBuffer ring;

@@ -179,8 +179,10 @@ TEST (RingReader, CopiesTurnNonFiniteSamplesIntoZero)
     const float r[] = {inf, -0.5f, nan, 1.0f};
     ring.write (l, r, 4);
 
+    const std::atomic<double> rate {44100.0};
+    double recordedAt = 0.0;
     float outL[4], outR[4];
-    ASSERT_TRUE (RingReader::copyLatest (ring, outL, outR, 4));
+    ASSERT_TRUE (RingReader::copyLatest (ring, rate, outL, outR, 4, recordedAt));
 
     const float expectedL[] = {0.5f, 0.0f, 0.0f, 0.25f};
     const float expectedR[] = {0.0f, -0.5f, 0.0f, 1.0f};
@@ -190,7 +192,7 @@ TEST (RingReader, CopiesTurnNonFiniteSamplesIntoZero)
         EXPECT_EQ (outR[i], expectedR[i]) << i;
     }
 
-    ASSERT_TRUE (RingReader::copyEndingAt (ring, ring.writePos.load() - 2, outL, outR, 2));
+    ASSERT_TRUE (RingReader::copyEndingAt (ring, rate, ring.writePos.load() - 2, outL, outR, 2, recordedAt));
     EXPECT_EQ (outL[0], 0.5f);
     EXPECT_EQ (outR[1], -0.5f);
 }

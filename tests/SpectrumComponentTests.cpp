@@ -725,6 +725,38 @@ TEST_F (Spectrum, CurveIsDrawnAtTheFrequencyOfTheSignal)
     EXPECT_EQ (changedPixels (silent, toned, x10k - 3, x10k + 4, 26, (int) g.bottom - 4), 0);
 }
 
+TEST_F (Spectrum, LevelsAreDrawnAtTheRateTheirSamplesCameAtAndANewRateStartsTheCurvesAgain)
+{
+    writeTone (1000.0, halfScale);
+    frames (30);
+    render(); // fills the drawing caches, whose first drawing rounds a few pixels apart
+    const auto before = render();
+
+    // The history restarts at twice the rate, as when the capture follows the
+    // computer to another output. Until new levels come the curve, drawn anew
+    // (here for another size and back), stays at 1 kHz.
+    const double newRate = 2.0 * rate;
+    processor->ring.restart ([&]
+                             { processor->analysisRate = newRate; });
+    render (900, 500);
+    const auto after = render();
+    EXPECT_EQ (changedPixels (before, after, 0, after.getWidth(), 0, after.getHeight()), 0);
+
+    const auto tone = testsignals::sine (newRate, 1000.0, halfScale, 0.5);
+    processor->ring.write (tone.data(), tone.data(), (int) tone.size());
+    frames (1);
+
+    // At the new rate the bins of the old one's 1 kHz lie at 2 kHz: neither curve keeps anything there.
+    const auto binOf = [&] (double f)
+    { return (size_t) std::lround (f * spectrum->fftSize / newRate); };
+    EXPECT_EQ (spectrum->displayRate, newRate);
+    for (const auto* curve : {&spectrum->displayDb, &spectrum->historyDb})
+    {
+        EXPECT_GT ((*curve)[binOf (1000.0)], -30.0f);
+        EXPECT_LT ((*curve)[binOf (2000.0)], -60.0f);
+    }
+}
+
 TEST_F (Spectrum, FlatColourReplacesTheFrequencyColours)
 {
     Theme::flatColour = juce::Colour (0xffff0000);

@@ -7,16 +7,20 @@
 #include "engine/PluginProcessor.h"
 #include "support/MakeProcessor.h"
 #include "support/Signals.h"
+#include "views/SpectrumComponent.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
+
+#include <pulse/simple.h>
 
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -250,6 +254,94 @@ struct Heard
 
     bool tone() const { return holds (toneFrequency) && std::abs (rms - toneAmplitude / std::sqrt (2.0)) < 0.005; }
     bool silent() const { return rms < 1.0e-6; }
+};
+
+/** Runs a processor as the standalone's audio device does, on a thread of
+    its own: blocks from an input through processBlock, and what processBlock
+    leaves played to the server's default output. The input is a sine (a
+    microphone) or, when the sine's frequency is 0, what the default output's
+    monitor records. */
+class StandaloneDevice
+{
+public:
+    static constexpr int blockSize = 512;
+
+    StandaloneDevice (VarnelAudioProcessor& processor, const juce::String& defaultOutput, double inputFrequency, double inputAmplitude) :
+        p (processor)
+    {
+        const pa_sample_spec format {PA_SAMPLE_FLOAT32NE, (uint32_t) serverRate, 2};
+        const auto bytesFor = [&] (int milliseconds)
+        { return (uint32_t) pa_usec_to_bytes ((pa_usec_t) milliseconds * 1000, &format); };
+
+        pa_buffer_attr attributes {(uint32_t) -1, bytesFor (20), (uint32_t) -1, (uint32_t) -1, bytesFor (10)};
+        output = pa_simple_new (nullptr, "Varnel Standalone", PA_STREAM_PLAYBACK, nullptr, "Output", &format, nullptr, &attributes, nullptr);
+
+        if (inputFrequency <= 0.0)
+            input = pa_simple_new (nullptr, "Varnel Standalone", PA_STREAM_RECORD, (defaultOutput + ".monitor").toRawUTF8(), "Input", &format, nullptr, &attributes, nullptr);
+        else
+            microphone = testsignals::sine (serverRate, inputFrequency, inputAmplitude, 1.0);
+
+        if (output != nullptr && (input != nullptr || !microphone.empty()))
+            thread = std::thread ([this]
+                                  { run(); });
+    }
+
+    ~StandaloneDevice()
+    {
+        done = true;
+        if (thread.joinable())
+            thread.join();
+
+        for (auto* stream : {output, input})
+            if (stream != nullptr)
+                pa_simple_free (stream);
+    }
+
+    bool running() const { return thread.joinable(); }
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        std::vector<float> interleaved (2 * blockSize);
+        size_t phase = 0;
+
+        while (!done.load())
+        {
+            if (input != nullptr)
+            {
+                if (pa_simple_read (input, interleaved.data(), interleaved.size() * sizeof (float), nullptr) < 0)
+                    break;
+
+                for (int i = 0; i < blockSize; ++i)
+                    for (int c = 0; c < 2; ++c)
+                        buffer.setSample (c, i, interleaved[(size_t) (2 * i + c)]);
+            }
+            else
+            {
+                for (int i = 0; i < blockSize; ++i, phase = (phase + 1) % microphone.size())
+                    for (int c = 0; c < 2; ++c)
+                        buffer.setSample (c, i, microphone[phase]);
+            }
+
+            p.processBlock (buffer, midi);
+
+            for (int i = 0; i < blockSize; ++i)
+                for (int c = 0; c < 2; ++c)
+                    interleaved[(size_t) (2 * i + c)] = buffer.getSample (c, i);
+
+            if (pa_simple_write (output, interleaved.data(), interleaved.size() * sizeof (float), nullptr) < 0)
+                break;
+        }
+    }
+
+    VarnelAudioProcessor& p;
+    pa_simple* output = nullptr;
+    pa_simple* input = nullptr;
+    std::vector<float> microphone;
+    std::atomic<bool> done {false};
+    std::thread thread;
 };
 
 class SystemAudioFromPulse : public ::testing::Test
@@ -592,5 +684,150 @@ TEST_F (SystemAudioFromPulse, CaptureSaysWhatIsMissingWhileNothingArrivesAndNoLo
         // The switch and its saved value stay as they are.
         EXPECT_TRUE (p->sysAudioActive.load());
         EXPECT_TRUE ((bool) p->apvts.state["sysAudio"]);
+    }
+}
+
+TEST_F (SystemAudioFromPulse, TheProgramsOwnOutputNeverReachesItsAnalysisAndBuildsNoLoop)
+{
+    // The computer plays a 1 kHz tone for two seconds. The standalone passes
+    // its input on ("Mute audio input" unticked) to the default output, which
+    // the capture records: a microphone, or that output's own monitor, which
+    // would close a loop.
+    const auto burst = testsignals::sine (serverRate, toneFrequency, toneAmplitude, 2.0);
+    const auto burstFile = server.folder.getChildFile ("burst.wav");
+    ASSERT_TRUE (writeWav (burstFile, burst, burst, serverRate));
+
+    const struct
+    {
+        const char* what;
+        double inputFrequency;
+    } cases[] {
+        {"a microphone at the input", microphoneFrequency},
+        {"the default output's monitor at the input", 0.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto p = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+        p->prepareToPlay (serverRate, StandaloneDevice::blockSize);
+        ASSERT_TRUE (p->sysAudioActive.load());
+
+        StandaloneDevice device (*p, "varnel_test", c.inputFrequency, toneAmplitude);
+        ASSERT_TRUE (device.running());
+        ASSERT_TRUE (server.play (burstFile));
+        auto& player = *server.players.back();
+
+        // While the tone plays, the analysis holds the tone alone, at its own level.
+        EXPECT_TRUE (hearsTone (*p, 5000ms)) << "rms " << Heard::newest (*p).rms;
+
+        int inputHeard = 0;
+        float loudest = 0.0f;
+        const auto watch = [&]
+        {
+            const auto heard = Heard::newest (*p);
+            inputHeard += heard.holds (microphoneFrequency) ? 1 : 0;
+            loudest = std::max (loudest, p->peakL.load());
+            std::this_thread::sleep_for (20ms);
+            return heard;
+        };
+
+        for (const auto deadline = Clock::now() + 5s; player.isRunning() && Clock::now() < deadline;)
+            watch();
+
+        // Once it has played, the analysis falls silent and stays so: nothing comes round again.
+        const auto ended = Clock::now();
+        std::optional<Clock::duration> silentAfter;
+        int soundingLater = 0;
+        while (Clock::now() - ended < 2500ms)
+        {
+            const bool silent = watch().silent();
+            if (silent && !silentAfter.has_value())
+                silentAfter = Clock::now() - ended;
+
+            soundingLater += silentAfter.has_value() && !silent ? 1 : 0;
+        }
+
+        EXPECT_EQ (inputHeard, 0);
+        ASSERT_TRUE (silentAfter.has_value()) << "rms " << Heard::newest (*p).rms;
+        EXPECT_LT (*silentAfter, 1s);
+        EXPECT_EQ (soundingLater, 0);
+        EXPECT_LE (loudest, toneAmplitude * 1.01);
+    }
+}
+
+TEST_F (SystemAudioFromPulse, SwitchingBetweenOutputsOfTwoRatesNeverShowsTheToneAtAnotherFrequency)
+{
+    // The tone plays on an output of 44.1 kHz and on one of 96 kHz, and the
+    // default output changes between them, three times each way.
+    constexpr double fastRate = 96000.0;
+    ASSERT_TRUE (PulseTestServer::pactl ({"load-module", "module-null-sink", "sink_name=varnel_fast", "format=float32le", "channels=2",
+                                          "rate=" + juce::String ((int) fastRate)}));
+    for (const auto* output : {"varnel_test", "varnel_fast"})
+        ASSERT_TRUE (server.play (toneFile, output));
+
+    const auto p = capturingProcessor();
+    ASSERT_TRUE (hearsTone (*p, 5000ms));
+
+    // The spectrum with its history line, and the spectrogram, refreshed each frame as the editor does.
+    SpectrumComponent spectrumView (*p), spectrogramView (*p);
+    spectrogramView.viewMode = 2;
+    for (auto* view : {&spectrumView, &spectrogramView})
+        view->setSize (800, 400);
+
+    // Where a view shows its highest peak, at the rate its levels came from;
+    // a peak 30 dB below the tone's -20 dB counts as nothing shown.
+    struct Shown
+    {
+        const char* what;
+        int right = 0, wrong = 0;
+        double wrongHz = 0.0;
+
+        void peak (const std::vector<float>& db, int bins, int fftSize, double rate)
+        {
+            const auto highest = std::max_element (db.begin() + 1, db.begin() + bins);
+            if (*highest < -50.0f)
+                return;
+
+            const double hz = (double) (highest - db.begin()) * rate / fftSize;
+            if (std::abs (hz - toneFrequency) <= rate / fftSize)
+                ++right;
+            else
+                ++wrong, wrongHz = hz;
+        }
+    };
+
+    Shown curve {"spectrum"}, history {"history line"}, columns {"spectrogram"};
+
+    for (int change = 0; change < 6; ++change)
+    {
+        const bool fast = change % 2 == 0;
+        SCOPED_TRACE (fast ? "to 96 kHz" : "to 44.1 kHz");
+        std::thread switcher ([fast]
+                              { PulseTestServer::pactl ({"set-default-sink", fast ? "varnel_fast" : "varnel_test"}); });
+
+        for (const auto start = Clock::now(); Clock::now() - start < 1200ms;)
+        {
+            spectrumView.refresh();
+            spectrogramView.refresh();
+
+            curve.peak (spectrumView.displayDb, spectrumView.numBins, spectrumView.fftSize, spectrumView.displayRate);
+            history.peak (spectrumView.historyDb, spectrumView.numBins, spectrumView.fftSize, spectrumView.displayRate);
+            const auto& band = spectrogramView.spectrogram.bands[1]; // the one that covers 1 kHz
+            columns.peak (band.db, band.size / 2, band.size, spectrogramView.spectrogram.sampleRate);
+
+            std::this_thread::sleep_for (16ms);
+        }
+
+        switcher.join();
+        EXPECT_EQ (p->analysisRate.load(), fast ? fastRate : serverRate);
+        EXPECT_EQ (spectrumView.displayRate, p->analysisRate.load());
+    }
+
+    for (const auto& shown : {curve, history, columns})
+    {
+        SCOPED_TRACE (shown.what);
+        EXPECT_EQ (shown.wrong, 0) << "a peak at " << shown.wrongHz << " Hz";
+        EXPECT_GT (shown.right, 6 * 40);
     }
 }

@@ -5,6 +5,7 @@
 #include "engine/PluginProcessor.h"
 #include "support/FakeCaptureBackend.h"
 #include "support/Signals.h"
+#include "views/RingReader.h"
 
 #include <gtest/gtest.h>
 
@@ -111,4 +112,65 @@ TEST (SystemAudioCaptureStress, SwitchingCaptureWhileTheAudioThreadRunsKeepsOneA
     EXPECT_EQ (fake.stops, switches / 3);
     EXPECT_GT (fake.blocksStreamed.load(), 0);
     EXPECT_EQ (p.analysisRate.load(), 48000.0);
+}
+
+TEST (SystemAudioCaptureStress, ViewsReadingWhileTheCaptureChangesRateGetEverySampleWithTheRateItWasRecordedAt)
+{
+    // The capture thread follows the computer between outputs of two rates;
+    // each rate's blocks hold a value of its own. Every window a view accepts
+    // must hold that value of the rate it came with, or silence.
+    constexpr double rates[] {44100.0, 96000.0};
+    constexpr int blockSize = 256, blocksPerRate = 16, window = 2048;
+    const auto valueAt = [] (double rate)
+    { return (float) (rate / 100000.0); };
+
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    FakeCaptureBackend fake;
+    fake.rate = rates[0];
+
+    // A long history, which the capture fills once without going round: the
+    // view and the capture then meet only where a change of rate meets a copy.
+    VarnelAudioProcessor p;
+    p.prepareToPlay (48000.0, 1 << 21);
+    const int blocks = (p.ring.size - window) / blockSize - 1;
+    p.setSystemAudio (true);
+    ASSERT_TRUE (p.sysAudioActive.load());
+
+    std::atomic<bool> done {false};
+    std::thread captureThread ([&]
+                               {
+                                   std::vector<float> block (blockSize);
+                                   for (int i = 0; i < blocks; ++i)
+                                   {
+                                       fake.rate = rates[i / blocksPerRate % 2];
+                                       std::fill (block.begin(), block.end(), valueAt (fake.rate));
+                                       fake.deliver (block.data(), block.data(), blockSize);
+                                   }
+
+                                   done = true; });
+
+    int accepted = 0, skipped = 0, mismatched = 0;
+    std::vector<float> l (window), r (window);
+
+    while (!done.load())
+    {
+        double rate = 0.0;
+        if (!RingReader::copyLatest (p.ring, p.analysisRate, l.data(), r.data(), window, rate))
+        {
+            ++skipped;
+            continue;
+        }
+
+        ++accepted;
+        for (const auto* channel : {&l, &r})
+            for (const float v : *channel)
+                mismatched += v != 0.0f && v != valueAt (rate) ? 1 : 0;
+    }
+
+    captureThread.join();
+    p.setSystemAudio (false);
+
+    EXPECT_EQ (mismatched, 0);
+    EXPECT_GT (accepted, 0);
+    EXPECT_GE (skipped, 20) << "too few copies overlapped a change of rate";
 }

@@ -337,10 +337,9 @@ TEST_F (SystemAudioSwitch, PrepareToPlayWhileCapturingRestartsOnceAndClearsHisto
     EXPECT_EQ (p.ring.writePos.load(), (uint32_t) tone.size());
 }
 
-TEST_F (SystemAudioSwitch, WhileCapturingProcessBlockAppliesGainsAndChannelModeButLeavesTheAnalysisAlone)
+TEST_F (SystemAudioSwitch, WhileCapturingTheProgramPlaysNothingAndLeavesTheAnalysisAloneAndSwitchingOffBringsItsOutputBack)
 {
     p.prepareToPlay (48000.0, blockSize);
-    p.setSystemAudio (true);
     setParameter ("inputGain", -3.0f);
     setParameter ("outputGain", 2.0f);
     setParameter ("channelMode", 2.0f); // side
@@ -348,14 +347,31 @@ TEST_F (SystemAudioSwitch, WhileCapturingProcessBlockAppliesGainsAndChannelModeB
     const auto left = testsignals::whiteNoise (48000.0, 0.5, (double) blockSize / 48000.0, 3);
     const auto right = testsignals::whiteNoise (48000.0, 0.5, (double) blockSize / 48000.0, 4);
     juce::AudioBuffer<float> buffer (2, blockSize);
-    for (int i = 0; i < blockSize; ++i)
-    {
-        buffer.setSample (0, i, left[(size_t) i]);
-        buffer.setSample (1, i, right[(size_t) i]);
-    }
-
     juce::MidiBuffer midi;
-    p.processBlock (buffer, midi);
+    const auto process = [&]
+    {
+        for (int i = 0; i < blockSize; ++i)
+        {
+            buffer.setSample (0, i, left[(size_t) i]);
+            buffer.setSample (1, i, right[(size_t) i]);
+        }
+
+        p.processBlock (buffer, midi);
+    };
+
+    // The capture hears what the program plays: while it runs, nothing leaves the program.
+    p.setSystemAudio (true);
+    process();
+
+    EXPECT_EQ (buffer.getMagnitude (0, blockSize), 0.0f);
+    EXPECT_EQ (p.ring.writePos.load(), 0u);
+    EXPECT_EQ (p.peakL.load(), 0.0f);
+    EXPECT_EQ (p.peakR.load(), 0.0f);
+    EXPECT_EQ (p.loudness.momentary.load(), -100.0f);
+
+    // Switched off, the input passes with its gains and channel mode again.
+    p.setSystemAudio (false);
+    process();
 
     const double in = std::pow (10.0, -3.0 / 20.0), out = std::pow (10.0, 2.0 / 20.0);
     for (int i = 0; i < blockSize; ++i)
@@ -364,11 +380,6 @@ TEST_F (SystemAudioSwitch, WhileCapturingProcessBlockAppliesGainsAndChannelModeB
         EXPECT_NEAR (buffer.getSample (0, i), side, 1.0e-6) << i;
         EXPECT_NEAR (buffer.getSample (1, i), -side, 1.0e-6) << i;
     }
-
-    EXPECT_EQ (p.ring.writePos.load(), 0u);
-    EXPECT_EQ (p.peakL.load(), 0.0f);
-    EXPECT_EQ (p.peakR.load(), 0.0f);
-    EXPECT_EQ (p.loudness.momentary.load(), -100.0f);
 }
 
 TEST (SystemAudioCaptureBackend, DeinterleavingTakesWholeStereoFramesUpToTheLimit)

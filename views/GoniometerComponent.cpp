@@ -182,9 +182,10 @@ void GoniometerComponent::refresh()
     dotSize = dotSizeParam.load();
     colourByLevel = staticColourParam.load() < 0.5f;
 
-    if (!RingReader::copyLatest (processor.ring, left.data(), right.data(), numSamples))
+    double rate = 0.0;
+    if (!RingReader::copyLatest (processor.ring, processor.analysisRate, left.data(), right.data(), numSamples, rate))
     {
-        // The history is being resized (and cleared): skip this frame.
+        // The history is being resized or restarted at another rate: skip this frame.
         std::fill (left.begin(), left.end(), 0.0f);
         std::fill (right.begin(), right.end(), 0.0f);
         return;
@@ -192,7 +193,7 @@ void GoniometerComponent::refresh()
 
     if (const int focus = (int) focusParam.load(); focus != 0)
     {
-        const auto c = FocusBands::coefficients (processor.analysisRate.load());
+        const auto c = FocusBands::coefficients (rate);
         FocusBands::filterBlock (left.data(), numSamples, focus, c);
         FocusBands::filterBlock (right.data(), numSamples, focus, c);
     }

@@ -434,13 +434,14 @@ void MeterComponent::refresh()
     vuRef = vuRefParam.load();
     kOffset = kOffsetFor ((int) scaleParam.load());
 
-    // A resize of the history overlapped the copy: skip this frame.
-    if (!RingReader::copyLatest (processor.ring, left.data(), right.data(), numSamples))
+    // A resize of the history or a change of its rate overlapped the copy: skip this frame.
+    double rate = 0.0;
+    if (!RingReader::copyLatest (processor.ring, processor.analysisRate, left.data(), right.data(), numSamples, rate))
         return;
 
     if (focus != 0)
     {
-        const auto c = FocusBands::coefficients (processor.analysisRate.load());
+        const auto c = FocusBands::coefficients (rate);
         FocusBands::filterBlock (left.data(), numSamples, focus, c);
         FocusBands::filterBlock (right.data(), numSamples, focus, c);
     }

@@ -2,6 +2,7 @@
 
 #include "../engine/StereoRingBuffer.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 
@@ -13,8 +14,12 @@
     filters, envelopes and pictures that read the window. The oscilloscope,
     the goniometer and the level meter all copy through here.
 
-    Both functions return false when a resize of the ring overlapped the copy;
-    the caller then skips the frame.
+    Each copy comes with the rate its samples were recorded at, read from the
+    processor's analysisRate during the copy: the writer changes that rate
+    only inside StereoRingBuffer::restart(), which starts the history afresh,
+    so a window never holds samples of two rates, and the rate that comes
+    with it is theirs. The functions return false when a resize or a restart
+    overlapped the copy; the caller then skips the frame.
 */
 namespace RingReader
 {
@@ -26,18 +31,23 @@ inline void zeroNonFinite (float* samples, int n) noexcept
         samples[i] = std::isfinite (samples[i]) ? samples[i] : 0.0f;
 }
 
-/** The n samples ending just before the free-running position end, oldest first. */
-inline bool copyEndingAt (const StereoRingBuffer& ring, uint32_t end, float* left, float* right, int n) noexcept
+/** The n samples ending just before the free-running position end, oldest
+    first, and in recordedAt the rate they were recorded at. */
+inline bool copyEndingAt (const StereoRingBuffer& ring, const std::atomic<double>& rate, uint32_t end, float* left, float* right, int n, double& recordedAt) noexcept
 {
-    const bool ok = ring.copyEndingAt (end, left, right, n);
+    const auto generation = ring.generation();
+    recordedAt = rate.load();
+    const bool ok = ring.copyEndingAt (end, left, right, n) && (generation & 1u) == 0 && ring.generation() == generation;
     zeroNonFinite (left, n);
     zeroNonFinite (right, n);
     return ok;
 }
 
-/** The newest n samples, oldest first. */
-inline bool copyLatest (const StereoRingBuffer& ring, float* left, float* right, int n) noexcept
+/** The newest n samples, oldest first, and in recordedAt the rate they were recorded at. */
+inline bool copyLatest (const StereoRingBuffer& ring, const std::atomic<double>& rate, float* left, float* right, int n, double& recordedAt) noexcept
 {
-    return copyEndingAt (ring, ring.writePos.load (std::memory_order_acquire), left, right, n);
+    const auto generation = ring.generation();
+    const bool ok = copyEndingAt (ring, rate, ring.writePos.load (std::memory_order_acquire), left, right, n, recordedAt);
+    return ok && ring.generation() == generation;
 }
 } // namespace RingReader

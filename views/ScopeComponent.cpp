@@ -241,9 +241,9 @@ void ScopeComponent::refresh()
     rolling = usesRollingView (numSamples, getWidth(), freeRun);
 
     if (rolling)
-        updateRolling (channelMode, writePos, coefficients);
+        updateRolling (channelMode, writePos, rate, coefficients);
     else
-        updateTriggered (channelMode, coefficients);
+        updateTriggered (channelMode, rate, coefficients);
 
     if (!rolling)
         updateColours();
@@ -316,11 +316,13 @@ void ScopeComponent::resetColumns (uint32_t writePos)
     lastWritePos = writePos;
 }
 
-void ScopeComponent::updateTriggered (int channelMode, const FocusBands::Coefficients& coefficients)
+void ScopeComponent::updateTriggered (int channelMode, double rate, const FocusBands::Coefficients& coefficients)
 {
     const int n = numSamples;
 
-    if (!RingReader::copyLatest (processor.ring, left.data(), right.data(), n + triggerSearch))
+    // Samples of another rate than the one the window and the filters were made for wait for the next frame.
+    double recordedAt = 0.0;
+    if (!RingReader::copyLatest (processor.ring, processor.analysisRate, left.data(), right.data(), n + triggerSearch, recordedAt) || recordedAt != rate)
         return;
 
     const int t = findTrigger (left.data(), right.data(), channelMode);
@@ -363,7 +365,7 @@ void ScopeComponent::updateColours()
         colours[(size_t) i] = palette (std::abs (low[(size_t) i]), std::abs (mid[(size_t) i]), std::abs (high[(size_t) i]));
 }
 
-void ScopeComponent::updateRolling (int channelMode, uint32_t writePos, const FocusBands::Coefficients& coefficients)
+void ScopeComponent::updateRolling (int channelMode, uint32_t writePos, double rate, const FocusBands::Coefficients& coefficients)
 {
     const auto plot = rollingPlotFor (getWidth(), getHeight(), peakHistory);
     const int w = plot.width, h = plot.height;
@@ -424,7 +426,8 @@ void ScopeComponent::updateRolling (int channelMode, uint32_t writePos, const Fo
     const int n = (int) std::min<int64_t> ((int64_t) columns * perColumn, bufferSize);
     const auto behind = (uint32_t) std::trunc (columnPhase);
 
-    if (!RingReader::copyEndingAt (processor.ring, writePos - behind, left.data(), right.data(), n))
+    double recordedAt = 0.0;
+    if (!RingReader::copyEndingAt (processor.ring, processor.analysisRate, writePos - behind, left.data(), right.data(), n, recordedAt) || recordedAt != rate)
         return;
 
     float* mono = left.data();

@@ -124,11 +124,11 @@ private:
     /** The ramp colour with its saturation raised, kept from earlier samples where it was met before. */
     const RaisedRampColour& raisedRampColour (juce::Colour rampColour) const;
 
-    void updateTriggered (int channelMode, const FocusBands::Coefficients&);
+    void updateTriggered (int channelMode, double rate, const FocusBands::Coefficients&);
 
     /** Colours the triggered window's samples from their band levels in the current look. */
     void updateColours();
-    void updateRolling (int channelMode, uint32_t writePos, const FocusBands::Coefficients&);
+    void updateRolling (int channelMode, uint32_t writePos, double rate, const FocusBands::Coefficients&);
     void resetColumns (uint32_t writePos);
 
     /** Overwrites the image column writeColumn: background, with the span

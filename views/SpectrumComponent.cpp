@@ -145,6 +145,7 @@ SpectrumComponent::Parameters::Parameters (juce::AudioProcessorValueTreeState& s
 //==============================================================================
 SpectrumComponent::SpectrumComponent (VarnelAudioProcessor& p) :
     processor (p),
+    displayRate (p.analysisRate.load()),
     params (p.apvts)
 {
     rebuild (13);
@@ -177,6 +178,11 @@ void SpectrumComponent::rebuild (int order)
     timeLeft.assign ((size_t) fftSize, 0.0f);
     timeRight.assign ((size_t) fftSize, 0.0f);
     fftData.assign ((size_t) (2 * fftSize), 0.0f);
+    restartCurves();
+}
+
+void SpectrumComponent::restartCurves()
+{
     displayDb.assign ((size_t) numBins, minDb);
     historyDb.assign ((size_t) numBins, minDb);
     linesStale = true;
@@ -373,10 +379,10 @@ juce::Rectangle<float> SpectrumComponent::referenceLabelArea (const SpectrumGeom
     return {geo.areaX + 6.0f, 30.0f, std::max (0.0f, geo.areaW - 12.0f), std::min (14.0f, std::max (0.0f, geo.plotH - 8.0f))};
 }
 
-bool SpectrumComponent::analyseLatest (int channelMode)
+bool SpectrumComponent::analyseLatest (int channelMode, double& rate)
 {
-    // A resize of the ring overlapped the copy: nothing new to analyse.
-    if (!RingReader::copyLatest (processor.ring, timeLeft.data(), timeRight.data(), fftSize))
+    // A resize of the ring or a change of rate overlapped the copy: nothing new to analyse.
+    if (!RingReader::copyLatest (processor.ring, processor.analysisRate, timeLeft.data(), timeRight.data(), fftSize, rate))
         return false;
 
     FocusBands::mixBlock (fftData.data(), timeLeft.data(), timeRight.data(), fftSize, channelMode);
@@ -389,8 +395,17 @@ void SpectrumComponent::refreshSpectrum (int channelMode)
     const float smooth = params.specSmooth->load();
 
     // Without a new frame, last frame's spectrum stays.
-    if (!analyseLatest (channelMode))
+    double rate = 0.0;
+    if (!analyseLatest (channelMode, rate))
         return;
+
+    // The bins of another rate lie at other frequencies: what the curve and its
+    // history hold from that rate goes, and they start again from this frame.
+    if (rate != displayRate)
+    {
+        restartCurves();
+        displayRate = rate;
+    }
 
     const float rise = juce::jlimit (0.05f, 1.0f, 1.0f - 0.5f * smooth);
     const float fall = juce::jlimit (0.02f, 1.0f, 1.0f - smooth);
@@ -430,12 +445,13 @@ void SpectrumComponent::refreshSpectrogram (int channelMode)
         return;
 
     constexpr int n = SpectrogramEngine::historySize;
-    if (!RingReader::copyLatest (processor.ring, sgLeft.data(), sgRight.data(), n))
+    double rate = 0.0;
+    if (!RingReader::copyLatest (processor.ring, processor.analysisRate, sgLeft.data(), sgRight.data(), n, rate))
         return;
 
     FocusBands::mixBlock (sgMono.data(), sgLeft.data(), sgRight.data(), n, channelMode);
 
-    spectrogram.sampleRate = processor.analysisRate.load();
+    spectrogram.sampleRate = rate;
     spectrogram.analyse (sgMono.data());
 
     const int w = getWidth() >= 17 ? getWidth() - 16 : 0;
@@ -507,7 +523,7 @@ void SpectrumComponent::updateReference()
     }
 
     if (!isLoudness)
-        target = reference.fitOffset (displayDb.data(), fftSize, numBins, processor.analysisRate.load(), dbFloor, refOffsetDb);
+        target = reference.fitOffset (displayDb.data(), fftSize, numBins, displayRate, dbFloor, refOffsetDb);
 
     refOffsetIsLoudness = isLoudness;
 
@@ -538,15 +554,17 @@ void SpectrumComponent::captureReference()
     // The smoothed spectrum is kept only while it is shown; behind the
     // spectrogram the signal's spectrum is taken as it is now.
     const float* levels = displayDb.data();
+    double rate = displayRate, analysedAt = 0.0;
     std::vector<float> current;
 
-    if (showsSpectrogram() && analyseLatest ((int) params.channelMode->load()))
+    if (showsSpectrogram() && analyseLatest ((int) params.channelMode->load(), analysedAt))
     {
         current.assign (fftData.begin(), fftData.begin() + numBins);
         levels = current.data();
+        rate = analysedAt;
     }
 
-    reference.capture (levels, fftSize, numBins, processor.analysisRate.load(), liveLoudness());
+    reference.capture (levels, fftSize, numBins, rate, liveLoudness());
     referenceReplaced();
 }
 
@@ -719,7 +737,7 @@ SpectrumComponent::TextStyles::TextStyles() :
 
 void SpectrumComponent::updateBinTables()
 {
-    const double rate = processor.analysisRate.load();
+    const double rate = displayRate;
     if (binOctaves.size() == (size_t) numBins && binTableRate == rate)
         return;
 
@@ -737,7 +755,7 @@ void SpectrumComponent::updateBinTables()
 
 void SpectrumComponent::updateColumnTables (const SpectrumGeometry& g)
 {
-    const double rate = processor.analysisRate.load();
+    const double rate = displayRate;
     const ColumnTables::Key key {g.areaX, g.areaW, g.minHz, g.maxHz, (double) fftSize, rate};
     if (key == columnTables.key)
         return;
@@ -1411,7 +1429,7 @@ void SpectrumComponent::drawReferenceLabel (juce::Graphics& g, const SpectrumGeo
 void SpectrumComponent::drawHoverReadout (juce::Graphics& g, const SpectrumGeometry& geo)
 {
     const float f = geo.freqAt (hoverX);
-    const float v = displayDb[(size_t) SpectralFrame::binOf (f, fftSize, numBins, processor.analysisRate.load())];
+    const float v = displayDb[(size_t) SpectralFrame::binOf (f, fftSize, numBins, displayRate)];
 
     if (geo.plotH > 0.0f)
     {

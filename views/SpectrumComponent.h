@@ -88,6 +88,7 @@ public:
     std::vector<float> fftData;
     std::vector<float> displayDb;
     std::vector<float> historyDb;
+    double displayRate; // the rate of the samples displayDb and historyDb come from
 
     SpectrogramEngine spectrogram;
     std::vector<float> sgLeft, sgRight, sgMono;
@@ -136,9 +137,13 @@ private:
     };
 
     void updateReference();
-    /** Transforms the newest FFT-size samples into fftData's levels in dB;
-        false when the ring could not be read. */
-    bool analyseLatest (int channelMode);
+    /** Transforms the newest FFT-size samples into fftData's levels in dB,
+        and gives the rate they were recorded at; false when the ring could
+        not be read. */
+    bool analyseLatest (int channelMode, double& rate);
+
+    /** The curve and its history start again at -120 dB. */
+    void restartCurves();
     void refreshSpectrum (int channelMode);
     void refreshSpectrogram (int channelMode);
     float liveLoudness() const noexcept;
