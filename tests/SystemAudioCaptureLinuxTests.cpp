@@ -776,7 +776,11 @@ TEST_F (SystemAudioFromPulse, SwitchingBetweenOutputsOfTwoRatesNeverShowsTheTone
         view->setSize (800, 400);
 
     // Where a view shows its highest peak, at the rate its levels came from;
-    // a peak 30 dB below the tone's -20 dB counts as nothing shown.
+    // a peak 30 dB below the tone's -20 dB counts as nothing shown. Right is
+    // within the Hann window's main lobe, two bins either side: just after a
+    // switch the window holds the tone's first few milliseconds only, whose
+    // broad peak can lie a bin and a half off (the peaks of samples analysed
+    // at another rate lay hundreds of bins away).
     struct Shown
     {
         const char* what;
@@ -790,7 +794,7 @@ TEST_F (SystemAudioFromPulse, SwitchingBetweenOutputsOfTwoRatesNeverShowsTheTone
                 return;
 
             const double hz = (double) (highest - db.begin()) * rate / fftSize;
-            if (std::abs (hz - toneFrequency) <= rate / fftSize)
+            if (std::abs (hz - toneFrequency) <= 2.0 * rate / fftSize)
                 ++right;
             else
                 ++wrong, wrongHz = hz;
