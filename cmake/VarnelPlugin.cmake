@@ -38,7 +38,14 @@ function(varnel_add_scope_plugin target format)
         set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}.map")
         list(JOIN ARG_EXPORTS ";\n        " names)
         file(WRITE "${script}" "{\n    global:\n        ${names};\n    local:\n        *;\n};\n")
-        target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,--version-script=${script})
+        target_link_options(${target} PRIVATE -Wl,--version-script=${script})
+        # Every symbol the module needs comes from the libraries it links,
+        # except in the fuzzing build: clang leaves the sanitizers' runtime
+        # and the fuzzer's coverage counters to the program that loads the
+        # module, so that the fuzzer is guided by the code inside it.
+        if(NOT VARNEL_FUZZ)
+            target_link_options(${target} PRIVATE -Wl,--no-undefined)
+        endif()
         set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${script}")
     elseif(APPLE)
         list(TRANSFORM ARG_EXPORTS PREPEND "_")
@@ -84,12 +91,20 @@ set_target_properties(VarnelScope_LV2 PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/lv2/${VARNEL_SCOPE_NAME}.lv2")
 # The helper creates the processor and its editor, which read and create
 # settings under the home folder: it gets one in the build folder, so that a
-# build leaves the user's settings alone. Under AddressSanitizer the helper,
-# which is not instrumented, loads the sanitizer's runtime first, as the
-# module needs.
+# build leaves the user's settings alone. Under AddressSanitizer, and in the
+# fuzzing build, the helper, which is not instrumented, loads the sanitizer's
+# runtime first, as the module needs. clang's shared runtime also holds the
+# undefined-behaviour checks and idle stand-ins for the coverage counters
+# that a fuzzer would otherwise provide.
 set(lv2_helper_env HOME=${CMAKE_BINARY_DIR}/lv2-helper-home)
-if(VARNEL_SANITIZE STREQUAL "address")
-    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+set(asan_runtime "")
+if(VARNEL_FUZZ)
+    set(asan_runtime libclang_rt.asan-${CMAKE_SYSTEM_PROCESSOR}.so)
+elseif(VARNEL_SANITIZE STREQUAL "address")
+    set(asan_runtime libasan.so)
+endif()
+if(asan_runtime)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${asan_runtime}
         OUTPUT_VARIABLE asan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
     list(APPEND lv2_helper_env LD_PRELOAD=${asan_runtime} ASAN_OPTIONS=detect_leaks=0)
 endif()

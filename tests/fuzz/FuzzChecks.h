@@ -7,14 +7,19 @@
 #include "engine/PluginProcessor.h"
 #include "engine/VarnelState.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace fuzzchecks
 {
-inline void check (bool condition)
+/** Stops the run, naming the check's place, when the condition is false. */
+inline void check (bool condition, const char* file = __builtin_FILE(), int line = __builtin_LINE())
 {
     if (!condition)
+    {
+        std::fprintf (stderr, "%s:%d: check failed\n", file, line);
         std::abort();
+    }
 }
 
 template <typename Type>

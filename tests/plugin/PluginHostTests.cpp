@@ -14,6 +14,8 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <gtest/gtest.h>
 
+#include "../support/Lv2HostFeatures.h"
+
 #include <X11/Xlib.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -907,7 +909,7 @@ public:
             return;
 
         interface = static_cast<const LV2_State_Interface*> (descriptor->extension_data (LV2_STATE__interface));
-        handle = descriptor->instantiate (descriptor, rate, VARNEL_LV2_FOLDER "/Varnel Scope.lv2/", features.data());
+        handle = descriptor->instantiate (descriptor, rate, VARNEL_LV2_FOLDER "/Varnel Scope.lv2/", features.list());
     }
 
     ~Lv2StateInterface()
@@ -933,18 +935,7 @@ public:
     }
 
 private:
-    static LV2_URID map (LV2_URID_Map_Handle self, const char* uri)
-    {
-        auto& uris = static_cast<Lv2StateInterface*> (self)->uris;
-        const auto found = std::find (uris.begin(), uris.end(), uri);
-        if (found != uris.end())
-            return (LV2_URID) (found - uris.begin()) + 1;
-
-        uris.emplace_back (uri);
-        return (LV2_URID) uris.size();
-    }
-
-    LV2_URID stateKey() { return map (this, (std::string (lv2Uri) + ":StateString").c_str()); }
+    LV2_URID stateKey() { return features.map ((std::string (lv2Uri) + ":StateString").c_str()); }
 
     static LV2_State_Status storeValue (LV2_State_Handle self, uint32_t key, const void* value, size_t size, uint32_t, uint32_t)
     {
@@ -962,7 +953,7 @@ private:
             return nullptr;
 
         *size = host.toRetrieve.size() + 1;
-        *type = map (self, LV2_ATOM__String);
+        *type = host.features.map (LV2_ATOM__String);
         *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
         return host.toRetrieve.c_str();
     }
@@ -972,19 +963,8 @@ private:
     const LV2_State_Interface* interface = nullptr;
     LV2_Handle handle = nullptr;
 
-    std::vector<std::string> uris;
+    Lv2HostFeatures features {blockSize};
     std::string stored, toRetrieve;
-
-    LV2_URID_Map mapFeature {this, map};
-    int32_t maxBlockLength = blockSize;
-    std::array<LV2_Options_Option, 2> options {
-        LV2_Options_Option {LV2_OPTIONS_INSTANCE, 0, map (this, LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t),
-                            map (this, LV2_ATOM__Int), &maxBlockLength},
-        LV2_Options_Option {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
-    LV2_Feature mapping {LV2_URID__map, &mapFeature};
-    LV2_Feature bounded {LV2_BUF_SIZE__boundedBlockLength, nullptr};
-    LV2_Feature optionList {LV2_OPTIONS__options, options.data()};
-    std::array<const LV2_Feature*, 4> features {&mapping, &bounded, &optionList, nullptr};
 };
 } // namespace
 

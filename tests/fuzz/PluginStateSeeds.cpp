@@ -1,0 +1,191 @@
+// Writes the seed corpora of Lv2StateFuzz and Vst3StateFuzz from the built
+// modules, into <folder>/Lv2StateFuzz and <folder>/Vst3StateFuzz (the folder
+// is tests/fuzz/corpus):
+// - the state that a new instance saves;
+// - each chunk of the StateChunkFuzz corpus as the format stores it, and the
+//   state that the plug-in saves once it restored that;
+// - the initial state with parameter values out of range or off the steps;
+// - for VST3 the state with the host's bypass on;
+// - forged states: for LV2 state strings of sizes that their text cannot
+//   hold; for VST3 private data of a size that does not fit, and private
+//   data whose counts would have the decoder run for minutes, take memory
+//   without bound or overflow, and trees nested deep.
+
+#include "FuzzChecks.h"
+#include "Lv2StateHost.h"
+#include "Vst3StateHost.h"
+
+#include "engine/VarnelState.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <cstring>
+#include <iostream>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace
+{
+using Seeds = std::vector<std::pair<juce::String, juce::MemoryBlock>>;
+
+juce::MemoryBlock text (const char* characters)
+{
+    return {characters, std::strlen (characters)};
+}
+
+/** JUCE's value tree stream: a tree's type, its properties, its children. */
+struct TreeStream
+{
+    juce::MemoryOutputStream out;
+
+    TreeStream& type (const char* name)
+    {
+        out.writeString (name);
+        return *this;
+    }
+
+    TreeStream& count (int number)
+    {
+        out.writeCompressedInt (number);
+        return *this;
+    }
+
+    TreeStream& byte (int value)
+    {
+        out.writeByte ((char) value);
+        return *this;
+    }
+
+    juce::MemoryBlock data() const { return out.getMemoryBlock(); }
+};
+
+constexpr int mostCount = std::numeric_limits<int>::max();
+
+Seeds forgedVst3 (const juce::MemoryBlock& initial, const juce::MemoryBlock& chunk)
+{
+    // The initial state with a private data size one byte more than fits
+    // between the eight bytes that open the data and the size itself.
+    auto oversized = initial;
+    const auto sizeAt = oversized.getSize() - std::strlen ("JUCEPrivateData") - sizeof (juce::uint64);
+    const auto oneMore = juce::ByteOrder::swapIfBigEndian ((juce::uint64) (sizeAt - sizeof (juce::uint64) + 1));
+    std::memcpy (static_cast<char*> (oversized.getData()) + sizeAt, &oneMore, sizeof (oneMore));
+
+    // A tree of as many properties as an int counts, with no processor chunk
+    // in front: 38 bytes in all.
+    const auto properties = TreeStream().type ("a").count (mostCount).data();
+
+    // The bypass property as an array of as many elements, behind a chunk.
+    const auto elements = TreeStream().type ("JUCEPrivateData").count (1).type ("Bypass").count (2).byte (7).count (mostCount).data();
+
+    // A tree of as many children.
+    const auto children = TreeStream().type ("a").count (0).count (mostCount).data();
+
+    // Trees nested 12,000 deep, each the one child of the last, which the
+    // decoder reads by recursion.
+    TreeStream nested;
+    for (int i = 0; i < 12000; ++i)
+        nested.type ("a").count (0).count (1);
+
+    // The state with the host's bypass on, as the wrapper writes it.
+    juce::MemoryOutputStream bypass;
+    juce::ValueTree ("JUCEPrivateData", {{"Bypass", true}}).writeToStream (bypass);
+
+    return {{"bypassed", Vst3StateHost::withPrivateData (chunk, bypass.getMemoryBlock())},
+            {"private-data-size-over", oversized},
+            {"private-data-property-count", Vst3StateHost::withPrivateData ({}, properties)},
+            {"private-data-array-count", Vst3StateHost::withPrivateData (chunk, elements)},
+            {"private-data-children-count", Vst3StateHost::withPrivateData (chunk, children)},
+            {"private-data-nested", Vst3StateHost::withPrivateData (chunk, nested.data())}};
+}
+
+Seeds forgedLv2()
+{
+    return {{"state-string-negative-size", text ("-1.AAAA")},
+            {"state-string-2-gb", text ("2000000000.AAAA")},
+            {"state-string-size-no-number", text ("many.AAAA")},
+            {"state-string-size-empty", text (".AAAA")},
+            {"state-string-size-one-byte-over", text ("4.AAAAA")},
+            {"state-string-no-size", text ("AAAA")}};
+}
+
+/** The seeds of one format that its host makes of the initial state and the
+    chunk corpus. */
+Seeds fromChunks (PluginStateHost& host, const juce::Array<juce::File>& chunks)
+{
+    const auto initial = host.save();
+    Seeds seeds {{"initial", initial}};
+
+    for (const auto& file : chunks)
+    {
+        juce::MemoryBlock chunk;
+        fuzzchecks::check (file.loadFileAsData (chunk));
+        const auto stored = host.stateAround (chunk);
+        seeds.emplace_back ("chunk-" + file.getFileNameWithoutExtension(), stored);
+
+        fuzzchecks::check (host.restore (initial.getData(), initial.getSize()));
+        host.restore (stored.getData(), stored.getSize());
+
+        if (const auto saved = host.save(); saved != stored && saved != initial)
+            seeds.emplace_back ("saved-" + file.getFileNameWithoutExtension(), saved);
+    }
+
+    // The initial state with a value that its parameter cannot hold: out of
+    // its range, or between a choice's items.
+    const auto initialChunk = host.chunkOf (initial.getData(), initial.getSize());
+    fuzzchecks::check (initialChunk.has_value());
+
+    for (const auto& [id, value] : {std::pair {"channelMode", "5.0"}, {"inputGain", "60"}, {"channelMode", "0.8"}})
+    {
+        const auto state = VarnelState::xmlFromChunk (initialChunk->getData(), (int) initialChunk->getSize());
+        fuzzchecks::check (state != nullptr && state->getChildByAttribute ("id", id) != nullptr);
+        state->getChildByAttribute ("id", id)->setAttribute ("value", value);
+
+        juce::MemoryBlock chunk;
+        juce::AudioProcessor::copyXmlToBinary (*state, chunk);
+        seeds.emplace_back (juce::String ("value-") + id + "-" + value, host.stateAround (chunk));
+    }
+
+    return seeds;
+}
+
+void write (const juce::File& folder, const Seeds& seeds)
+{
+    fuzzchecks::check (folder.createDirectory());
+
+    for (const auto& [name, data] : seeds)
+        fuzzchecks::check (folder.getChildFile (name + ".state").replaceWithData (data.getData(), data.getSize()));
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::cerr << "usage: " << argv[0] << " <corpus folder>\n";
+        return 2;
+    }
+
+    fuzzchecks::useTemporaryHome();
+    setenv ("DISPLAY", "none", 1);
+
+    const auto corpus = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
+    const auto chunks = corpus.getChildFile ("StateChunkFuzz").findChildFiles (juce::File::findFiles, false, "*.chunk");
+    fuzzchecks::check (!chunks.isEmpty());
+
+    Lv2StateHost lv2 (juce::File (VARNEL_LV2_MODULE));
+    auto lv2Seeds = fromChunks (lv2, chunks);
+    const auto lv2Forged = forgedLv2();
+    lv2Seeds.insert (lv2Seeds.end(), lv2Forged.begin(), lv2Forged.end());
+    write (corpus.getChildFile ("Lv2StateFuzz"), lv2Seeds);
+
+    Vst3StateHost vst3 (juce::File (VARNEL_VST3_MODULE));
+    auto vst3Seeds = fromChunks (vst3, chunks);
+    const auto& initial = vst3Seeds.front().second;
+    const auto initialChunk = vst3.chunkOf (initial.getData(), initial.getSize());
+    fuzzchecks::check (initialChunk.has_value());
+    const auto vst3Forged = forgedVst3 (initial, *initialChunk);
+    vst3Seeds.insert (vst3Seeds.end(), vst3Forged.begin(), vst3Forged.end());
+    write (corpus.getChildFile ("Vst3StateFuzz"), vst3Seeds);
+    return 0;
+}
