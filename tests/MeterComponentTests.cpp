@@ -2,6 +2,7 @@
 #include "style/Theme.h"
 #include "support/ProcessorFixture.h"
 #include "support/ReferencePictures.h"
+#include "support/Signals.h"
 #include "support/TextInk.h"
 #include "views/ColorMap.h"
 #include "views/MeterComponent.h"
@@ -14,6 +15,12 @@
 #include <limits>
 #include <memory>
 #include <vector>
+
+// A reading prints as its text in a failure.
+static void PrintTo (const MeterComponent::Text& text, std::ostream* os)
+{
+    *os << '"' << text.chars.data() << '"';
+}
 
 namespace
 {
@@ -202,6 +209,70 @@ TEST_F (Meter, ChannelModesChooseBarsLabelsAndPeakSources)
     EXPECT_STREQ (meter->barLabels[1], "R");
     EXPECT_EQ (meter->rmsDb[1], -60.0f);
     EXPECT_NEAR (meter->peakDb[1], quarter, 1e-4f);
+}
+
+TEST_F (Meter, DynIsAbsentWhereRmsReadsMinusInf)
+{
+    meter->setSize (264, 588);
+    const auto l = MeterComponent::layoutFor (264.0f, 588.0f);
+
+    // What the DYN row shows over a bar, from the picture: the digits of a
+    // number stand about as tall as the type, the dashes of an absent reading
+    // one or two rows.
+    const auto dynInkRows = [&] (juce::Range<float> column)
+    {
+        juce::Image image (juce::Image::ARGB, 264, 588, true);
+        {
+            juce::Graphics g (image);
+            meter->paintEntireComponent (g, false);
+        }
+
+        int rows = 0;
+        const auto box = l.dynRow.withX (column.getStart()).withWidth (column.getLength()).getSmallestIntegerContainer();
+        for (const auto& run : textink::rowRuns (image, box, 264 - 6))
+            rows += run.getLength();
+        return rows;
+    };
+
+    // A -12 dBFS 1 kHz tone, or silence, in both channels, a frame every two blocks.
+    testsignals::ContinuousSine tone (48000.0, 1000.0, testsignals::dbToGain (-12.0));
+    const auto frames = [&] (int count, bool playing)
+    {
+        for (int frame = 0; frame < count; ++frame)
+        {
+            for (int b = 0; b < 2; ++b)
+            {
+                const auto samples = tone.next (blockSize);
+                for (int ch = 0; ch < 2; ++ch)
+                    block.copyFrom (ch, 0, samples.data(), blockSize, playing ? 1.0f : 0.0f);
+                processor->processBlock (block, midi);
+            }
+            meter->refresh();
+        }
+    };
+
+    const auto untilRmsReadsMinusInf = [&] (bool playing)
+    {
+        for (int frame = 0; frame < 1000 && meter->rmsBar[0] > MeterComponent::floorReading; ++frame)
+            frames (1, playing);
+
+        ASSERT_EQ (MeterComponent::levelText (meter->rmsBar[0], 0.0f, "-inf"), "-inf");
+        ASSERT_GT (meter->peakHold[0], -30.0f);
+    };
+
+    frames (60, true);
+    EXPECT_GE (dynInkRows (MeterComponent::stereoReadoutsFor (l).left), 7) << "a number while the tone plays";
+
+    // After the tone stops, the RMS falls to "-inf" long before the peak hold.
+    ASSERT_NO_FATAL_FAILURE (untilRmsReadsMinusInf (false));
+    EXPECT_LE (dynInkRows (MeterComponent::stereoReadoutsFor (l).left), 2) << "L after the tone";
+    EXPECT_LE (dynInkRows (MeterComponent::stereoReadoutsFor (l).right), 2) << "R after the tone";
+
+    // The side of a mono tone, switched to from stereo: the one bar's RMS falls to "-inf".
+    frames (60, true);
+    set ("channelMode", 2.0f);
+    ASSERT_NO_FATAL_FAILURE (untilRmsReadsMinusInf (true));
+    EXPECT_LE (dynInkRows (MeterComponent::monoReadoutsFor (l).left), 2) << "SIDE on a mono tone";
 }
 
 TEST_F (Meter, KScalesOffsetTheStatistics)

@@ -205,7 +205,12 @@ MeterComponent::Text MeterComponent::tenthsText (float value, const char* suffix
 
 MeterComponent::Text MeterComponent::levelText (float db, float offset, const char* floorText)
 {
-    return db <= -59.5f ? textOf (floorText) : tenthsText (db + offset);
+    return db <= floorReading ? textOf (floorText) : tenthsText (db + offset);
+}
+
+MeterComponent::Text MeterComponent::dynamicsText (float peakHold, float rms)
+{
+    return rms <= floorReading ? textOf ("--") : tenthsText (std::max (0.0f, peakHold - rms));
 }
 
 MeterComponent::Text MeterComponent::readingText (float value, float absentAt, const char* suffix)
@@ -738,7 +743,7 @@ MeterComponent::Frame MeterComponent::frameFor (const Geometry& geo) const
     {
         r[0] = {levelText (peakHold[i], kOffset, "-inf"), Theme::text};
         r[1] = {levelText (rmsBar[i], kOffset, "-inf"), Theme::textDim};
-        r[2] = {tenthsText (std::max (0.0f, peakHold[i] - rmsBar[i])), Theme::accent2};
+        r[2] = {dynamicsText (peakHold[i], rmsBar[i]), Theme::accent2};
     }
 
     if (f.channels == 2)

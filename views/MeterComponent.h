@@ -75,9 +75,17 @@ public:
     /** A reading with one decimal (ReadingText), then a suffix. */
     static Text tenthsText (float value, const char* suffix = "");
 
-    /** A statistic level: the floor text ("-inf" or "-") at -59.5 dBFS and
-        below, else the level plus the K offset with one decimal. */
+    /** A statistic level at or below this (dBFS) reads as the floor: "-inf" or "-". */
+    static constexpr float floorReading = -59.5f;
+
+    /** A statistic level: the floor text ("-inf" or "-") at floorReading
+        and below, else the level plus the K offset with one decimal. */
     static Text levelText (float db, float kOffset, const char* floorText);
+
+    /** The DYN statistic: the peak hold less the RMS with one decimal, at
+        least 0, or "--" while the RMS reads as the floor and there is no
+        level to take the difference from. */
+    static Text dynamicsText (float peakHold, float rms);
 
     /** A reading with one decimal and a suffix, or "--" at or below absentAt. */
     static Text readingText (float value, float absentAt, const char* suffix = "");
