@@ -1,5 +1,6 @@
 #include "style/Fonts.h"
 #include "style/Theme.h"
+#include "support/BandResponse.h"
 #include "support/ProcessorFixture.h"
 #include "support/ReferencePictures.h"
 #include "support/Signals.h"
@@ -209,6 +210,45 @@ TEST_F (Meter, ChannelModesChooseBarsLabelsAndPeakSources)
     EXPECT_STREQ (meter->barLabels[1], "R");
     EXPECT_EQ (meter->rmsDb[1], -60.0f);
     EXPECT_NEAR (meter->peakDb[1], quarter, 1e-4f);
+}
+
+TEST_F (Meter, FocusedReadingsAreTheBandsSteadyLevelAtEveryWindowPhase)
+{
+    // A steady -12 dBFS 1 kHz tone in both channels, each frame's window
+    // ending at another phase of it. Every frame reads the band's steady
+    // peak: the tone at the band filters' gain for it.
+    const double amplitude = testsignals::dbToGain (-12.0);
+
+    for (const double rate : {48000.0, 192000.0})
+        for (int focus = 1; focus <= 3; ++focus)
+        {
+            processor->prepareToPlay (rate, blockSize);
+            set ("focus", (float) focus);
+            meter = std::make_unique<MeterComponent> (*processor);
+
+            const auto expected = (float) (20.0 * std::log10 (amplitude * bandresponse::gain (focus, 1000.0, rate)));
+            const auto where = juce::String (rate) + " Hz, focus " + juce::String (focus) + ", band peak " + juce::String (expected, 2);
+
+            testsignals::ContinuousSine tone (rate, 1000.0, amplitude);
+            float worst = 0.0f;
+            for (int frame = 0; frame < 120; ++frame)
+            {
+                const auto samples = tone.next ((size_t) (frame == 0 ? 8192 : 300 + (frame * 37) % 500));
+                processor->ring.write (samples.data(), samples.data(), (int) samples.size());
+                meter->refresh();
+
+                for (const float peak : {meter->peakDb[0], meter->peakDb[1], meter->midPeakDb})
+                    worst = std::max (worst, std::abs (peak - expected));
+            }
+
+            EXPECT_LE (worst, 0.1f) << where;
+
+            // L and R hold the band's peak, the mid beside them shows the same
+            // on a mono tone, and a sine's peak stands 3 dB over its RMS.
+            EXPECT_NEAR (meter->peakHold[0], expected, 0.1f) << where;
+            EXPECT_NEAR (meter->peakHold[1], meter->midPeakDb, 0.1f) << where;
+            EXPECT_EQ (MeterComponent::dynamicsText (meter->peakHold[0], meter->rmsBar[0]), "3.0") << where;
+        }
 }
 
 TEST_F (Meter, DynIsAbsentWhereRmsReadsMinusInf)

@@ -3,10 +3,8 @@
 #include "ColorMap.h"
 #include "../render/ComponentPicture.h"
 #include "../render/FastPaint.h"
-#include "FocusBands.h"
 #include "LabelPlacer.h"
 #include "ReadingText.h"
-#include "RingReader.h"
 #include "../style/Fonts.h"
 #include "../style/Theme.h"
 
@@ -440,16 +438,8 @@ void MeterComponent::refresh()
     kOffset = kOffsetFor ((int) scaleParam.load());
 
     // A resize of the history or a change of its rate overlapped the copy: skip this frame.
-    double rate = 0.0;
-    if (!RingReader::copyLatest (processor.ring, processor.analysisRate, left.data(), right.data(), numSamples, rate))
+    if (!window.copyLatest (processor.ring, processor.analysisRate, left.data(), right.data(), numSamples, focus))
         return;
-
-    if (focus != 0)
-    {
-        const auto c = FocusBands::coefficients (rate);
-        FocusBands::filterBlock (left.data(), numSamples, focus, c);
-        FocusBands::filterBlock (right.data(), numSamples, focus, c);
-    }
 
     if (channelMode == 0)
         measureStereo();

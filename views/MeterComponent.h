@@ -5,6 +5,7 @@
 #include "../render/LayerCache.h"
 #include "../render/LiveRepaint.h"
 #include "../render/TextStamp.h"
+#include "FocusedWindow.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -322,6 +323,7 @@ private:
     void drawReading (juce::Graphics&, Reading&, const Shown&, const ReadingPlace&);
     void drawVuNeedles (juce::Graphics&, juce::Rectangle<float> dial, const Frame&) const;
 
+    FocusedWindow window; // copies left and right, with the band filters' pre-roll
     LayerCache staticLayer, litLayer;
     mutable KeptGradients keptGradients; // of the bars' fills
     std::array<Reading, numReadings> readings;
