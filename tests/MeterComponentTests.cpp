@@ -492,13 +492,17 @@ TEST (MeterLayout, VuAndLoudnessAppearWithTheContentHeight)
 
 TEST (MeterLayout, NarrowPanelsKeepTheBarsInsideTheMiddleColumn)
 {
+    // The widest reading "-88.8" per pixel of type in a monospaced face whose
+    // characters advance 0.52 of its size, about that of the one drawn.
+    constexpr float readingWidth = 2.6f;
+
     for (const float w : {0.0f, 20.0f, 60.0f, 70.0f, 120.0f, 150.0f, 180.0f, 207.0f, 208.0f, 264.0f, 480.0f, 544.0f})
     {
         const auto l = MeterComponent::layoutFor (w, 600.0f);
         EXPECT_GE (l.middle.getWidth(), 0.0f) << w;
         EXPECT_GE (l.loudness.getWidth(), 0.0f) << w;
 
-        const auto bars = MeterComponent::stereoBarsFor (l);
+        const auto bars = MeterComponent::stereoGroupFor (l, readingWidth).bars;
         EXPECT_GE (bars.left.getWidth(), 4.0f) << w;
         EXPECT_LE (bars.left.getWidth(), 40.0f) << w;
         EXPECT_GE (bars.left.getX(), l.middle.getX()) << w;
@@ -514,21 +518,27 @@ TEST (MeterLayout, NarrowPanelsKeepTheBarsInsideTheMiddleColumn)
         EXPECT_LE (mono.getWidth(), 34.0f) << w;
     }
 
-    // A column wide enough keeps the nominal group: bars of 0.17 of the column
-    // (at least 18), gaps 9, 9, 16 and 6.
+    // A column wide enough keeps the nominal bars, 0.17 of the column (at
+    // least 18), and gaps 9, 9 and 16; the gap between M and S, 6 at least,
+    // opens until their numbers have room at the smallest size with the gap.
     for (const float w : {240.0f, 264.0f})
     {
         const auto l = MeterComponent::layoutFor (w, 600.0f);
-        const auto bars = MeterComponent::stereoBarsFor (l);
+        const auto group = MeterComponent::stereoGroupFor (l, readingWidth);
+        const auto& bars = group.bars;
         EXPECT_NEAR (bars.left.getWidth(), std::max (18.0f, 0.17f * l.middle.getWidth()), 1e-3f) << w;
-        EXPECT_NEAR (bars.side.getRight() - bars.left.getX(), 3.92f * bars.left.getWidth() + 40.0f, 1e-3f) << w;
+        EXPECT_NEAR (bars.rms.getX() - bars.left.getRight(), 9.0f, 1e-3f) << w;
+        EXPECT_NEAR (bars.right.getX() - bars.rms.getRight(), 9.0f, 1e-3f) << w;
+        EXPECT_NEAR (bars.mid.getX() - bars.right.getRight(), 16.0f, 1e-3f) << w;
+        EXPECT_NEAR (bars.side.getX() - bars.mid.getRight(), std::max (6.0f, MeterComponent::smallestNumberSize * readingWidth + MeterComponent::numberGap - bars.mid.getWidth()), 1e-3f) << w;
+        EXPECT_FALSE (group.readouts.mid.isEmpty()) << w;
     }
 
     // A wide column centres the group; the bar width stops at 40.
     const auto wide = MeterComponent::layoutFor (480.0f, 600.0f);
-    const auto bars = MeterComponent::stereoBarsFor (wide);
+    const auto bars = MeterComponent::stereoGroupFor (wide, readingWidth).bars;
     EXPECT_EQ (bars.left.getWidth(), 40.0f);
-    EXPECT_NEAR (bars.left.getX() + 0.5f * (3.92f * 40.0f + 40.0f), wide.middle.getCentreX(), 1e-3f);
+    EXPECT_NEAR (0.5f * (bars.left.getX() + bars.side.getRight()), wide.middle.getCentreX(), 1e-3f);
 }
 
 namespace
@@ -565,30 +575,8 @@ TEST_F (Meter, EveryReadingFitsItsBoxAtEveryMeterWidth)
         EXPECT_LE (textWidth (Fonts::sans (l.rowLabelSize, true), "RMS"), l.labelColumn.getWidth() - 1.0f) << where;
         EXPECT_LE (textWidth (Fonts::sans (12.0f), "-60"), l.scaleColumn.getWidth() - 1.0f) << where;
 
-        // The numbers over the bars: each box holds the widest reading and
-        // lies clear of the next, the left one right of the labels.
         const auto r = MeterComponent::stereoReadoutsFor (l);
-        EXPECT_GE (r.channelSize, smallestType) << where;
-        EXPECT_GE (r.midSideSize, smallestType) << where;
         EXPECT_GE (r.smallLabelSize, smallestType - 1.0f) << where;
-
-        const juce::Range<float> boxes[] {r.left, r.right, r.mid, r.side};
-        const float sizes[] {r.channelSize, r.channelSize, r.midSideSize, r.midSideSize};
-        EXPECT_GE (r.left.getStart(), l.labelColumn.getRight()) << where;
-        EXPECT_LE (r.side.getEnd(), l.scaleColumn.getRight()) << where;
-
-        for (size_t i = 0; i < 4; ++i)
-        {
-            EXPECT_LE (textWidth (Fonts::mono (sizes[i]), "-59.4"), boxes[i].getLength()) << where << ", number " << i;
-            if (i > 0)
-            {
-                EXPECT_LE (boxes[i - 1].getEnd(), boxes[i].getStart()) << where << ", number " << i;
-            }
-        }
-
-        const auto mono = MeterComponent::monoReadoutsFor (l);
-        EXPECT_GE (mono.channelSize, smallestType) << where;
-        EXPECT_LE (textWidth (Fonts::mono (mono.channelSize), "-59.4"), mono.left.getLength()) << where;
 
         // The bar labels under the stereo group stay apart.
         const auto bars = MeterComponent::stereoBarsFor (l);
@@ -671,6 +659,121 @@ juce::Rectangle<int> differenceBounds (const juce::Image& a, const juce::Image& 
 }
 } // namespace
 
+namespace
+{
+/** Where the widest reading of each number shown over the bars stands, left
+    to right: centred in its box at its kind's size. */
+std::vector<juce::Range<float>> shownNumbers (const MeterComponent::BarReadouts& r)
+{
+    std::vector<juce::Range<float>> texts;
+    const std::pair<juce::Range<float>, float> numbers[] {{r.left, r.channelSize}, {r.right, r.channelSize}, {r.mid, r.midSideSize}, {r.side, r.midSideSize}};
+
+    for (const auto& [box, size] : numbers)
+        if (!box.isEmpty())
+        {
+            const float w = textWidth (Fonts::mono (size), "-88.8");
+            texts.push_back (juce::Range<float>::withStartAndLength (box.getStart() + 0.5f * (box.getLength() - w), w));
+        }
+
+    return texts;
+}
+
+/** The least type size at which a number over the bars reads (its minus sign
+    a dash, not a dot), and the least space between two numbers that keeps
+    them apart. */
+constexpr float readableSize = 10.0f, readableGap = 5.0f;
+} // namespace
+
+TEST_F (Meter, NumbersOverTheBarsKeepAReadableSizeAndTheirGapOrAreLeftOut)
+{
+    for (const auto size : meterSizes())
+    {
+        const auto l = MeterComponent::layoutFor (size.x, size.y);
+        const auto where = "at " + juce::String (size.x) + " x " + juce::String (size.y);
+        const auto r = MeterComponent::stereoReadoutsFor (l);
+        const auto mono = MeterComponent::monoReadoutsFor (l);
+
+        // The channel numbers at every width of the windows, the mid and side
+        // numbers from the default column on; the bars all there.
+        EXPECT_FALSE (r.left.isEmpty() || r.right.isEmpty() || mono.left.isEmpty()) << where;
+        if (size.x >= 264.0f)
+        {
+            EXPECT_FALSE (r.mid.isEmpty() || r.side.isEmpty()) << where;
+        }
+
+        EXPECT_GE (r.channelSize, readableSize) << where;
+        EXPECT_GE (mono.channelSize, readableSize) << where;
+        if (!r.mid.isEmpty())
+        {
+            EXPECT_GE (r.midSideSize, readableSize) << where;
+        }
+
+        // None cut off: each inside its box, right of the row labels and
+        // inside the panel; and a gap between neighbours.
+        const juce::Range<float> boxes[] {r.left, r.right, r.mid, r.side};
+        const auto texts = shownNumbers (r);
+        ASSERT_FALSE (texts.empty()) << where;
+        EXPECT_GE (texts.front().getStart(), l.labelColumn.getRight()) << where;
+        EXPECT_LE (texts.back().getEnd(), l.scaleColumn.getRight()) << where;
+
+        for (size_t i = 0; i < texts.size(); ++i)
+        {
+            EXPECT_TRUE (boxes[i].expanded (0.01f).contains (texts[i])) << where << ", number " << i;
+            if (i > 0)
+            {
+                EXPECT_GE (texts[i].getStart() - texts[i - 1].getEnd(), readableGap - 0.01f) << where << ", number " << i;
+            }
+        }
+
+        const auto monoText = shownNumbers (mono);
+        EXPECT_TRUE (l.middle.getHorizontalRange().contains (monoText.front())) << where;
+
+        const auto bars = MeterComponent::stereoBarsFor (l);
+        for (const auto& bar : {bars.left, bars.rms, bars.right, bars.mid, bars.side})
+            EXPECT_GE (bar.getWidth(), 4.0f) << where;
+    }
+}
+
+TEST_F (Meter, NarrowMeterDrawsEachNumberApartAtAReadableSize)
+{
+    // Every reading over the bars at -10.2 (DYN 0.0), as the narrowest meter
+    // column of the Suite and a couple of wider ones draw them. In the PK
+    // row, inked columns closer than the least gap belong to one number (the
+    // glyphs of one stand up to 4 pixels apart).
+    for (int i = 0; i < 2; ++i)
+        meter->peakHold[i] = meter->rmsBar[i] = -10.2f;
+    meter->midPeakDb = meter->midRmsDb = meter->sidePeakDb = meter->sideRmsDb = -10.2f;
+
+    for (const int width : {150, 180, 264})
+    {
+        meter->setSize (width, 588);
+        juce::Image image (juce::Image::ARGB, width, 588, true);
+        {
+            juce::Graphics g (image);
+            meter->paintEntireComponent (g, false);
+        }
+
+        const auto l = MeterComponent::layoutFor ((float) width, 588.0f);
+        const auto row = l.pkRow.withLeft (l.middle.getX()).withRight (l.scaleColumn.getRight()).getSmallestIntegerContainer();
+        std::vector<juce::Range<int>> numbers;
+        for (const auto& run : textink::columnRuns (image, row, width - 6))
+        {
+            if (!numbers.empty() && (float) (run.getStart() - numbers.back().getEnd()) < readableGap)
+                numbers.back().setEnd (run.getEnd());
+            else
+                numbers.push_back (run);
+        }
+
+        const auto where = "at " + juce::String (width);
+        const auto placed = shownNumbers (MeterComponent::stereoReadoutsFor (l));
+        EXPECT_EQ (numbers.size(), placed.size()) << where << ": numbers that run together";
+
+        const float smallest = 0.9f * textWidth (Fonts::mono (readableSize), "-10.2");
+        for (const auto& number : numbers)
+            EXPECT_GE ((float) number.getLength(), smallest) << where << ": a number at columns " << number.getStart() << " to " << number.getEnd();
+    }
+}
+
 TEST_F (Meter, ReadingsAreDrawnInsideTheirBoxes)
 {
     // Integrated and short-term loudness for the ratios of the true peak.
@@ -725,12 +828,20 @@ TEST_F (Meter, ReadingsAreDrawnInsideTheirBoxes)
         const juce::Rectangle<float> column (r.left.getStart(), l.pkRow.getY(), r.left.getLength(), l.dynRow.getBottom() - l.pkRow.getY());
         EXPECT_TRUE (inside (peak, column)) << where << ": " << peak.toString();
 
-        // The mid peak: its number over the mid bar, clear of the side's.
+        // The mid peak: its number over the mid bar, clear of the side's, or
+        // nothing where the number is left out.
         meter->midPeakDb = -58.8f;
         const auto midQuiet = render();
         meter->midPeakDb = -1.0f;
         const auto mid = differenceBounds (midQuiet, render(), l.pkRow.getSmallestIntegerContainer());
-        EXPECT_TRUE (inside (mid, l.pkRow.withX (r.mid.getStart()).withWidth (r.mid.getLength()))) << where << ": " << mid.toString();
+        if (r.mid.isEmpty())
+        {
+            EXPECT_TRUE (mid.isEmpty()) << where << ": " << mid.toString();
+        }
+        else
+        {
+            EXPECT_TRUE (inside (mid, l.pkRow.withX (r.mid.getStart()).withWidth (r.mid.getLength()))) << where << ": " << mid.toString();
+        }
     }
 }
 
