@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -60,21 +61,49 @@ void paintAndCompare (benchmark::State& state, juce::Component& view, int scale)
     CopyFloor (canvas.getWidth(), canvas.getHeight()).report (state, times);
 }
 
-/** Goniometer refresh at 800 x 600; the argument is "gonioMode". */
+/** Times a view's refresh as set up, and reports it against the refresh of
+    the full signal (focus off) measured in the same run: the counters
+    median_us and x_full, from medians of single refreshes. */
+template <typename View>
+void refreshAndCompare (benchmark::State& state, VarnelAudioProcessor& p, View& view)
+{
+    const auto timed = [&view]
+    {
+        const auto start = std::chrono::steady_clock::now();
+        view.refresh();
+        benchmark::ClobberMemory();
+        return std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();
+    };
+
+    std::vector<double> times;
+    for (auto _ : state)
+        times.push_back (timed());
+
+    const float focus = p.apvts.getRawParameterValue ("focus")->load();
+    set (p, "focus", 0.0f);
+    std::vector<double> full;
+    for (int i = 0; i < 300; ++i)
+        full.push_back (timed());
+    set (p, "focus", focus);
+
+    const double measured = CopyFloor::median (times);
+    state.counters["median_us"] = measured;
+    state.counters["x_full"] = measured / CopyFloor::median (full);
+}
+
+/** Goniometer refresh at 800 x 600; arguments "gonioMode", "focus" and the analysis rate in kHz. */
 void BM_GoniometerRefresh (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
     VarnelAudioProcessor p;
+    p.prepareToPlay (1000.0 * (double) state.range (2), 512);
     fillRing (p);
     set (p, "gonioMode", (float) state.range (0));
+    set (p, "focus", (float) state.range (1));
     GoniometerComponent gonio (p);
     gonio.setSize (800, 600);
 
-    for (auto _ : state)
-    {
-        gonio.refresh();
-        benchmark::DoNotOptimize (gonio.correlation);
-    }
+    refreshAndCompare (state, p, gonio);
 }
 
 /** Goniometer paint; arguments width, height, "gonioMode", twice "gonioDotSize" and the display scale. */
@@ -107,21 +136,18 @@ void BM_GoniometerLive (benchmark::State& state)
     liveFrames (state, p, gonio);
 }
 
-/** Meter refresh; the argument is "focus". */
+/** Meter refresh; arguments "focus" and the analysis rate in kHz. */
 void BM_MeterRefresh (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
     VarnelAudioProcessor p;
+    p.prepareToPlay (1000.0 * (double) state.range (1), 512);
     fillRing (p);
     set (p, "focus", (float) state.range (0));
     MeterComponent meter (p);
     meter.setSize (264, 900);
 
-    for (auto _ : state)
-    {
-        meter.refresh();
-        benchmark::DoNotOptimize (meter.rmsBar[0]);
-    }
+    refreshAndCompare (state, p, meter);
 }
 
 /** Meter paint; arguments width, height, the theme (3 is the analog finish) and the display scale. */
@@ -153,7 +179,15 @@ void BM_MeterLive (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (BM_GoniometerRefresh)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
+// Each mode with the full signal, and focused on a band at 48 and 192 kHz.
+BENCHMARK (BM_GoniometerRefresh)
+    ->Args ({0, 0, 48})
+    ->Args ({1, 0, 48})
+    ->Args ({2, 0, 48})
+    ->Args ({1, 1, 48})
+    ->Args ({1, 2, 48})
+    ->Args ({1, 2, 192})
+    ->Unit (benchmark::kMicrosecond);
 // The Suite's goniometer at 1200 x 660 and at 1920 x 1080 (also at display
 // scale 2) in each mode, round 2-pixel dots included, and the old 800 x 600.
 BENCHMARK (BM_GoniometerPaint)
@@ -169,7 +203,8 @@ BENCHMARK (BM_GoniometerPaint)
     ->Args ({800, 600, 0, 3, 1})
     ->Args ({800, 600, 0, 4, 1})
     ->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_MeterRefresh)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
+// The full signal, and focused on a band at 48 and 192 kHz.
+BENCHMARK (BM_MeterRefresh)->Args ({0, 48})->Args ({1, 48})->Args ({2, 48})->Args ({3, 48})->Args ({2, 192})->Unit (benchmark::kMicrosecond);
 // The Suite's meter column at 1200 x 660 and 1920 x 1080, digital and analog.
 BENCHMARK (BM_MeterPaint)
     ->Args ({264, 588, 0, 1})

@@ -1,12 +1,12 @@
 #include "views/FocusBands.h"
 #include "views/RingReader.h"
 
+#include "support/BandResponse.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <complex>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -19,13 +19,6 @@ double rms (const std::vector<float>& v, size_t from)
     for (size_t i = from; i < v.size(); ++i)
         sum += (double) v[i] * v[i];
     return std::sqrt (sum / (double) (v.size() - from));
-}
-
-// Magnitude of the one-pole low-pass y += (x - y) a at frequency f.
-std::complex<double> onePole (double a, double f, double fs)
-{
-    const auto z1 = std::polar (1.0, -2.0 * M_PI * f / fs);
-    return a / (1.0 - (1.0 - a) * z1);
 }
 } // namespace
 
@@ -97,9 +90,6 @@ TEST (FocusBands, SinesLandInTheirBandsWithTheOnePoleResponse)
     for (const Row row : {Row {50.0, 1}, Row {630.0, 2}, Row {10000.0, 3}})
     {
         const auto input = testsignals::sine (fs, row.frequency, 0.5, 1.0);
-        const auto h200 = onePole (c.lowCoeff, row.frequency, fs);
-        const auto h2000 = onePole (c.highCoeff, row.frequency, fs);
-        const double expected[] = {std::abs (h200), std::abs (h2000 - h200), std::abs (1.0 - h2000)};
 
         double level[3] {};
         for (int focus = 1; focus <= 3; ++focus)
@@ -107,7 +97,7 @@ TEST (FocusBands, SinesLandInTheirBandsWithTheOnePoleResponse)
             auto filtered = input;
             FocusBands::filterBlock (filtered.data(), (int) filtered.size(), focus, c);
             level[focus - 1] = rms (filtered, 24000) / rms (input, 24000);
-            EXPECT_NEAR (level[focus - 1], expected[focus - 1], 0.01) << row.frequency << " Hz, focus " << focus;
+            EXPECT_NEAR (level[focus - 1], bandresponse::gain (focus, row.frequency, fs), 0.01) << row.frequency << " Hz, focus " << focus;
         }
 
         for (int other = 1; other <= 3; ++other)
@@ -120,20 +110,104 @@ TEST (FocusBands, SinesLandInTheirBandsWithTheOnePoleResponse)
     }
 }
 
-TEST (FocusBands, BlockFilterMatchesTheStreamingSplitFromZero)
+TEST (FocusBands, BlockFiltersMatchTheStreamingSplitFromZero)
 {
     const auto c = FocusBands::coefficients (44100.0);
     const auto input = testsignals::whiteNoise (44100.0, 1.0, 0.02, 11);
+    const auto other = testsignals::whiteNoise (44100.0, 0.5, 0.02, 12);
+    const int n = (int) input.size();
 
     for (int focus = 1; focus <= 3; ++focus)
     {
         auto block = input;
-        FocusBands::filterBlock (block.data(), (int) block.size(), focus, c);
+        FocusBands::filterBlock (block.data(), n, focus, c);
 
-        FocusBands::State state;
+        // Two channels at once, each with its own filters: the second the
+        // other signal, after a pre-roll of the first half of each.
+        auto left = input, right = other;
+        FocusBands::filterStereo (left.data() + n / 2, right.data() + n / 2, n - n / 2, focus, c, input.data(), other.data(), n / 2);
+
+        FocusBands::State state, leftState, rightState;
         for (size_t i = 0; i < input.size(); ++i)
-            ASSERT_EQ (block[i], FocusBands::select (FocusBands::step (state, c, input[i]), input[i], focus)) << focus << " @ " << i;
+        {
+            const auto band = [focus, &c] (FocusBands::State& s, float x)
+            { return FocusBands::select (FocusBands::step (s, c, x), x, focus); };
+
+            ASSERT_EQ (block[i], band (state, input[i])) << focus << " @ " << i;
+
+            const float l = band (leftState, input[i]), r = band (rightState, other[i]);
+            if (i >= (size_t) n / 2)
+            {
+                ASSERT_EQ (left[i], l) << focus << " @ " << i;
+                ASSERT_EQ (right[i], r) << focus << " @ " << i;
+            }
+        }
     }
+}
+
+TEST (FocusBands, AWindowAfterItsPreRollHoldsTheSettledBandAtEveryRate)
+{
+    // A loud bass under quiet mids and highs, and an offset: each band's
+    // window, filtered from zero over its pre-roll, against the same window
+    // of a split that has run for a second. Where the bands are far quieter
+    // than the input, a filter's start from zero would outweigh them.
+    for (const double fs : {44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0})
+    {
+        std::vector<float> input ((size_t) fs + 4096);
+        for (size_t i = 0; i < input.size(); ++i)
+        {
+            const double t = (double) i / fs;
+            input[i] = (float) (0.05 + 0.8 * std::sin (2.0 * M_PI * 40.0 * t) + 0.003 * std::sin (2.0 * M_PI * 700.0 * t) + 0.003 * std::sin (2.0 * M_PI * 9000.0 * t));
+        }
+
+        const auto c = FocusBands::coefficients (fs);
+        const size_t start = input.size() - 4096;
+
+        for (int focus = 1; focus <= 3; ++focus)
+        {
+            std::vector<float> settled (4096);
+            FocusBands::State state;
+            for (size_t i = 0; i < input.size(); ++i)
+            {
+                const float band = FocusBands::select (FocusBands::step (state, c, input[i]), input[i], focus);
+                if (i >= start)
+                    settled[i - start] = band;
+            }
+
+            const int preRoll = FocusBands::preRollFor (fs, focus);
+            ASSERT_LE (preRoll, FocusBands::maxPreRoll) << fs;
+            std::vector<float> window (input.begin() + (long) start, input.end());
+            FocusBands::filterBlock (window.data(), 4096, focus, c, input.data() + start - (size_t) preRoll, preRoll);
+
+            // Within 0.001 dB of the band's peak at every sample, far inside the 0.1 dB a reading shows.
+            float peak = 0.0f, worst = 0.0f;
+            for (size_t i = 0; i < 4096; ++i)
+            {
+                peak = std::max (peak, std::abs (settled[i]));
+                worst = std::max (worst, std::abs (window[i] - settled[i]));
+            }
+
+            EXPECT_LT (worst, 1.2e-4f * peak) << fs << " Hz, focus " << focus << ": " << worst << " against a peak of " << peak;
+        }
+    }
+}
+
+TEST (FocusBands, PreRollIsNoneForTheFullSignalAndBoundedAtAnyRate)
+{
+    EXPECT_EQ (FocusBands::preRollFor (48000.0, 0), 0);
+    EXPECT_EQ (FocusBands::preRollFor (48000.0, 4), 0);
+
+    // The 2 kHz filter settles ten times sooner than the 200 Hz one, which the low and mid bands run.
+    EXPECT_EQ (FocusBands::preRollFor (48000.0, 1), FocusBands::preRollFor (48000.0, 2));
+    EXPECT_NEAR (FocusBands::preRollFor (48000.0, 3), 0.1 * FocusBands::preRollFor (48000.0, 1), 1.0);
+
+    for (const double fs : {0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1.0e12})
+        for (int focus = 1; focus <= 3; ++focus)
+        {
+            const int preRoll = FocusBands::preRollFor (fs, focus);
+            EXPECT_GE (preRoll, 0) << fs;
+            EXPECT_LE (preRoll, FocusBands::maxPreRoll) << fs;
+        }
 }
 
 TEST (FocusBands, HighFocusStartsFromAZeroStateEachBlock)

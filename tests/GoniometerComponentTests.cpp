@@ -1,4 +1,5 @@
 #include "style/Theme.h"
+#include "support/BandResponse.h"
 #include "support/ProcessorFixture.h"
 #include "support/ReferencePictures.h"
 #include "support/Signals.h"
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -236,6 +238,51 @@ TEST_F (Goniometer, PolarLevelDetectionModesGatherPeakRmsOrEnvelope)
     gonio->polarBins[10] = 1.0f;
     gonio->refresh();
     EXPECT_NEAR (gonio->polarBins[10], 0.6f * 0.95f, 1e-6f);
+}
+
+TEST_F (Goniometer, FocusedTraceIsTheBandsSteadyTraceAtEveryWindowPhase)
+{
+    // A steady -12 dBFS 1 kHz tone in both channels, each frame's window
+    // ending at another phase of it, in the polar level with peak detection
+    // and the normalised scale. The farthest dot of every frame, and the
+    // largest bin that scales the rays, stand at the band's steady level:
+    // the tone at the band filters' gain for it, sqrt 2 times in magnitude.
+    set ("gonioMode", 2.0f);
+    set ("gonioDetect", 0.0f);
+    set ("gonioNormalize", 1.0f);
+    set ("gonioGain", 1.0f);
+    const double amplitude = testsignals::dbToGain (-12.0);
+
+    for (const double rate : {48000.0, 192000.0})
+        for (int focus = 1; focus <= 3; ++focus)
+        {
+            processor->prepareToPlay (rate, 512);
+            set ("focus", (float) focus);
+            gonio->polarBins.fill (0.0f);
+
+            const double expected = 20.0 * std::log10 (std::sqrt (2.0) * amplitude * bandresponse::gain (focus, 1000.0, rate));
+            const auto where = juce::String (rate) + " Hz, focus " + juce::String (focus) + ", band magnitude " + juce::String (expected, 2) + " dB";
+
+            testsignals::ContinuousSine tone (rate, 1000.0, amplitude);
+            double farthest = 0.0, scale = 0.0;
+            for (int frame = 0; frame < 60; ++frame)
+            {
+                const auto samples = tone.next ((size_t) (frame == 0 ? 8192 : 300 + (frame * 37) % 500));
+                processor->ring.write (samples.data(), samples.data(), (int) samples.size());
+                gonio->refresh();
+
+                float largest = 0.0f;
+                for (int i = 0; i < GoniometerComponent::numSamples; ++i)
+                    largest = std::max (largest, std::hypot (gonio->left[(size_t) i], gonio->right[(size_t) i]));
+
+                const float bin = *std::max_element (gonio->polarBins.begin(), gonio->polarBins.end());
+                farthest = std::max (farthest, std::abs (20.0 * std::log10 (largest) - expected));
+                scale = std::max (scale, std::abs (20.0 * std::log10 (bin) - expected));
+            }
+
+            EXPECT_LE (farthest, 0.1) << where << ": the farthest dot";
+            EXPECT_LE (scale, 0.1) << where << ": the largest bin";
+        }
 }
 
 TEST (GoniometerBins, IndexIsClampedToTheLastBin)

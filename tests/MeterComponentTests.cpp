@@ -1,7 +1,9 @@
 #include "style/Fonts.h"
 #include "style/Theme.h"
+#include "support/BandResponse.h"
 #include "support/ProcessorFixture.h"
 #include "support/ReferencePictures.h"
+#include "support/Signals.h"
 #include "support/TextInk.h"
 #include "views/ColorMap.h"
 #include "views/MeterComponent.h"
@@ -14,6 +16,12 @@
 #include <limits>
 #include <memory>
 #include <vector>
+
+// A reading prints as its text in a failure.
+static void PrintTo (const MeterComponent::Text& text, std::ostream* os)
+{
+    *os << '"' << text.chars.data() << '"';
+}
 
 namespace
 {
@@ -204,6 +212,109 @@ TEST_F (Meter, ChannelModesChooseBarsLabelsAndPeakSources)
     EXPECT_NEAR (meter->peakDb[1], quarter, 1e-4f);
 }
 
+TEST_F (Meter, FocusedReadingsAreTheBandsSteadyLevelAtEveryWindowPhase)
+{
+    // A steady -12 dBFS 1 kHz tone in both channels, each frame's window
+    // ending at another phase of it. Every frame reads the band's steady
+    // peak: the tone at the band filters' gain for it.
+    const double amplitude = testsignals::dbToGain (-12.0);
+
+    for (const double rate : {48000.0, 192000.0})
+        for (int focus = 1; focus <= 3; ++focus)
+        {
+            processor->prepareToPlay (rate, blockSize);
+            set ("focus", (float) focus);
+            meter = std::make_unique<MeterComponent> (*processor);
+
+            const auto expected = (float) (20.0 * std::log10 (amplitude * bandresponse::gain (focus, 1000.0, rate)));
+            const auto where = juce::String (rate) + " Hz, focus " + juce::String (focus) + ", band peak " + juce::String (expected, 2);
+
+            testsignals::ContinuousSine tone (rate, 1000.0, amplitude);
+            float worst = 0.0f;
+            for (int frame = 0; frame < 120; ++frame)
+            {
+                const auto samples = tone.next ((size_t) (frame == 0 ? 8192 : 300 + (frame * 37) % 500));
+                processor->ring.write (samples.data(), samples.data(), (int) samples.size());
+                meter->refresh();
+
+                for (const float peak : {meter->peakDb[0], meter->peakDb[1], meter->midPeakDb})
+                    worst = std::max (worst, std::abs (peak - expected));
+            }
+
+            EXPECT_LE (worst, 0.1f) << where;
+
+            // L and R hold the band's peak, the mid beside them shows the same
+            // on a mono tone, and a sine's peak stands 3 dB over its RMS.
+            EXPECT_NEAR (meter->peakHold[0], expected, 0.1f) << where;
+            EXPECT_NEAR (meter->peakHold[1], meter->midPeakDb, 0.1f) << where;
+            EXPECT_EQ (MeterComponent::dynamicsText (meter->peakHold[0], meter->rmsBar[0]), "3.0") << where;
+        }
+}
+
+TEST_F (Meter, DynIsAbsentWhereRmsReadsMinusInf)
+{
+    meter->setSize (264, 588);
+    const auto l = MeterComponent::layoutFor (264.0f, 588.0f);
+
+    // What the DYN row shows over a bar, from the picture: the digits of a
+    // number stand about as tall as the type, the dashes of an absent reading
+    // one or two rows.
+    const auto dynInkRows = [&] (juce::Range<float> column)
+    {
+        juce::Image image (juce::Image::ARGB, 264, 588, true);
+        {
+            juce::Graphics g (image);
+            meter->paintEntireComponent (g, false);
+        }
+
+        int rows = 0;
+        const auto box = l.dynRow.withX (column.getStart()).withWidth (column.getLength()).getSmallestIntegerContainer();
+        for (const auto& run : textink::rowRuns (image, box, 264 - 6))
+            rows += run.getLength();
+        return rows;
+    };
+
+    // A -12 dBFS 1 kHz tone, or silence, in both channels, a frame every two blocks.
+    testsignals::ContinuousSine tone (48000.0, 1000.0, testsignals::dbToGain (-12.0));
+    const auto frames = [&] (int count, bool playing)
+    {
+        for (int frame = 0; frame < count; ++frame)
+        {
+            for (int b = 0; b < 2; ++b)
+            {
+                const auto samples = tone.next (blockSize);
+                for (int ch = 0; ch < 2; ++ch)
+                    block.copyFrom (ch, 0, samples.data(), blockSize, playing ? 1.0f : 0.0f);
+                processor->processBlock (block, midi);
+            }
+            meter->refresh();
+        }
+    };
+
+    const auto untilRmsReadsMinusInf = [&] (bool playing)
+    {
+        for (int frame = 0; frame < 1000 && meter->rmsBar[0] > MeterComponent::floorReading; ++frame)
+            frames (1, playing);
+
+        ASSERT_EQ (MeterComponent::levelText (meter->rmsBar[0], 0.0f, "-inf"), "-inf");
+        ASSERT_GT (meter->peakHold[0], -30.0f);
+    };
+
+    frames (60, true);
+    EXPECT_GE (dynInkRows (MeterComponent::stereoReadoutsFor (l).left), 7) << "a number while the tone plays";
+
+    // After the tone stops, the RMS falls to "-inf" long before the peak hold.
+    ASSERT_NO_FATAL_FAILURE (untilRmsReadsMinusInf (false));
+    EXPECT_LE (dynInkRows (MeterComponent::stereoReadoutsFor (l).left), 2) << "L after the tone";
+    EXPECT_LE (dynInkRows (MeterComponent::stereoReadoutsFor (l).right), 2) << "R after the tone";
+
+    // The side of a mono tone, switched to from stereo: the one bar's RMS falls to "-inf".
+    frames (60, true);
+    set ("channelMode", 2.0f);
+    ASSERT_NO_FATAL_FAILURE (untilRmsReadsMinusInf (true));
+    EXPECT_LE (dynInkRows (MeterComponent::monoReadoutsFor (l).left), 2) << "SIDE on a mono tone";
+}
+
 TEST_F (Meter, KScalesOffsetTheStatistics)
 {
     const struct
@@ -381,13 +492,17 @@ TEST (MeterLayout, VuAndLoudnessAppearWithTheContentHeight)
 
 TEST (MeterLayout, NarrowPanelsKeepTheBarsInsideTheMiddleColumn)
 {
+    // The widest reading "-88.8" per pixel of type in a monospaced face whose
+    // characters advance 0.52 of its size, about that of the one drawn.
+    constexpr float readingWidth = 2.6f;
+
     for (const float w : {0.0f, 20.0f, 60.0f, 70.0f, 120.0f, 150.0f, 180.0f, 207.0f, 208.0f, 264.0f, 480.0f, 544.0f})
     {
         const auto l = MeterComponent::layoutFor (w, 600.0f);
         EXPECT_GE (l.middle.getWidth(), 0.0f) << w;
         EXPECT_GE (l.loudness.getWidth(), 0.0f) << w;
 
-        const auto bars = MeterComponent::stereoBarsFor (l);
+        const auto bars = MeterComponent::stereoGroupFor (l, readingWidth).bars;
         EXPECT_GE (bars.left.getWidth(), 4.0f) << w;
         EXPECT_LE (bars.left.getWidth(), 40.0f) << w;
         EXPECT_GE (bars.left.getX(), l.middle.getX()) << w;
@@ -403,21 +518,27 @@ TEST (MeterLayout, NarrowPanelsKeepTheBarsInsideTheMiddleColumn)
         EXPECT_LE (mono.getWidth(), 34.0f) << w;
     }
 
-    // A column wide enough keeps the nominal group: bars of 0.17 of the column
-    // (at least 18), gaps 9, 9, 16 and 6.
+    // A column wide enough keeps the nominal bars, 0.17 of the column (at
+    // least 18), and gaps 9, 9 and 16; the gap between M and S, 6 at least,
+    // opens until their numbers have room at the smallest size with the gap.
     for (const float w : {240.0f, 264.0f})
     {
         const auto l = MeterComponent::layoutFor (w, 600.0f);
-        const auto bars = MeterComponent::stereoBarsFor (l);
+        const auto group = MeterComponent::stereoGroupFor (l, readingWidth);
+        const auto& bars = group.bars;
         EXPECT_NEAR (bars.left.getWidth(), std::max (18.0f, 0.17f * l.middle.getWidth()), 1e-3f) << w;
-        EXPECT_NEAR (bars.side.getRight() - bars.left.getX(), 3.92f * bars.left.getWidth() + 40.0f, 1e-3f) << w;
+        EXPECT_NEAR (bars.rms.getX() - bars.left.getRight(), 9.0f, 1e-3f) << w;
+        EXPECT_NEAR (bars.right.getX() - bars.rms.getRight(), 9.0f, 1e-3f) << w;
+        EXPECT_NEAR (bars.mid.getX() - bars.right.getRight(), 16.0f, 1e-3f) << w;
+        EXPECT_NEAR (bars.side.getX() - bars.mid.getRight(), std::max (6.0f, MeterComponent::smallestNumberSize * readingWidth + MeterComponent::numberGap - bars.mid.getWidth()), 1e-3f) << w;
+        EXPECT_FALSE (group.readouts.mid.isEmpty()) << w;
     }
 
     // A wide column centres the group; the bar width stops at 40.
     const auto wide = MeterComponent::layoutFor (480.0f, 600.0f);
-    const auto bars = MeterComponent::stereoBarsFor (wide);
+    const auto bars = MeterComponent::stereoGroupFor (wide, readingWidth).bars;
     EXPECT_EQ (bars.left.getWidth(), 40.0f);
-    EXPECT_NEAR (bars.left.getX() + 0.5f * (3.92f * 40.0f + 40.0f), wide.middle.getCentreX(), 1e-3f);
+    EXPECT_NEAR (0.5f * (bars.left.getX() + bars.side.getRight()), wide.middle.getCentreX(), 1e-3f);
 }
 
 namespace
@@ -454,30 +575,8 @@ TEST_F (Meter, EveryReadingFitsItsBoxAtEveryMeterWidth)
         EXPECT_LE (textWidth (Fonts::sans (l.rowLabelSize, true), "RMS"), l.labelColumn.getWidth() - 1.0f) << where;
         EXPECT_LE (textWidth (Fonts::sans (12.0f), "-60"), l.scaleColumn.getWidth() - 1.0f) << where;
 
-        // The numbers over the bars: each box holds the widest reading and
-        // lies clear of the next, the left one right of the labels.
         const auto r = MeterComponent::stereoReadoutsFor (l);
-        EXPECT_GE (r.channelSize, smallestType) << where;
-        EXPECT_GE (r.midSideSize, smallestType) << where;
         EXPECT_GE (r.smallLabelSize, smallestType - 1.0f) << where;
-
-        const juce::Range<float> boxes[] {r.left, r.right, r.mid, r.side};
-        const float sizes[] {r.channelSize, r.channelSize, r.midSideSize, r.midSideSize};
-        EXPECT_GE (r.left.getStart(), l.labelColumn.getRight()) << where;
-        EXPECT_LE (r.side.getEnd(), l.scaleColumn.getRight()) << where;
-
-        for (size_t i = 0; i < 4; ++i)
-        {
-            EXPECT_LE (textWidth (Fonts::mono (sizes[i]), "-59.4"), boxes[i].getLength()) << where << ", number " << i;
-            if (i > 0)
-            {
-                EXPECT_LE (boxes[i - 1].getEnd(), boxes[i].getStart()) << where << ", number " << i;
-            }
-        }
-
-        const auto mono = MeterComponent::monoReadoutsFor (l);
-        EXPECT_GE (mono.channelSize, smallestType) << where;
-        EXPECT_LE (textWidth (Fonts::mono (mono.channelSize), "-59.4"), mono.left.getLength()) << where;
 
         // The bar labels under the stereo group stay apart.
         const auto bars = MeterComponent::stereoBarsFor (l);
@@ -560,6 +659,121 @@ juce::Rectangle<int> differenceBounds (const juce::Image& a, const juce::Image& 
 }
 } // namespace
 
+namespace
+{
+/** Where the widest reading of each number shown over the bars stands, left
+    to right: centred in its box at its kind's size. */
+std::vector<juce::Range<float>> shownNumbers (const MeterComponent::BarReadouts& r)
+{
+    std::vector<juce::Range<float>> texts;
+    const std::pair<juce::Range<float>, float> numbers[] {{r.left, r.channelSize}, {r.right, r.channelSize}, {r.mid, r.midSideSize}, {r.side, r.midSideSize}};
+
+    for (const auto& [box, size] : numbers)
+        if (!box.isEmpty())
+        {
+            const float w = textWidth (Fonts::mono (size), "-88.8");
+            texts.push_back (juce::Range<float>::withStartAndLength (box.getStart() + 0.5f * (box.getLength() - w), w));
+        }
+
+    return texts;
+}
+
+/** The least type size at which a number over the bars reads (its minus sign
+    a dash, not a dot), and the least space between two numbers that keeps
+    them apart. */
+constexpr float readableSize = 10.0f, readableGap = 5.0f;
+} // namespace
+
+TEST_F (Meter, NumbersOverTheBarsKeepAReadableSizeAndTheirGapOrAreLeftOut)
+{
+    for (const auto size : meterSizes())
+    {
+        const auto l = MeterComponent::layoutFor (size.x, size.y);
+        const auto where = "at " + juce::String (size.x) + " x " + juce::String (size.y);
+        const auto r = MeterComponent::stereoReadoutsFor (l);
+        const auto mono = MeterComponent::monoReadoutsFor (l);
+
+        // The channel numbers at every width of the windows, the mid and side
+        // numbers from the default column on; the bars all there.
+        EXPECT_FALSE (r.left.isEmpty() || r.right.isEmpty() || mono.left.isEmpty()) << where;
+        if (size.x >= 264.0f)
+        {
+            EXPECT_FALSE (r.mid.isEmpty() || r.side.isEmpty()) << where;
+        }
+
+        EXPECT_GE (r.channelSize, readableSize) << where;
+        EXPECT_GE (mono.channelSize, readableSize) << where;
+        if (!r.mid.isEmpty())
+        {
+            EXPECT_GE (r.midSideSize, readableSize) << where;
+        }
+
+        // None cut off: each inside its box, right of the row labels and
+        // inside the panel; and a gap between neighbours.
+        const juce::Range<float> boxes[] {r.left, r.right, r.mid, r.side};
+        const auto texts = shownNumbers (r);
+        ASSERT_FALSE (texts.empty()) << where;
+        EXPECT_GE (texts.front().getStart(), l.labelColumn.getRight()) << where;
+        EXPECT_LE (texts.back().getEnd(), l.scaleColumn.getRight()) << where;
+
+        for (size_t i = 0; i < texts.size(); ++i)
+        {
+            EXPECT_TRUE (boxes[i].expanded (0.01f).contains (texts[i])) << where << ", number " << i;
+            if (i > 0)
+            {
+                EXPECT_GE (texts[i].getStart() - texts[i - 1].getEnd(), readableGap - 0.01f) << where << ", number " << i;
+            }
+        }
+
+        const auto monoText = shownNumbers (mono);
+        EXPECT_TRUE (l.middle.getHorizontalRange().contains (monoText.front())) << where;
+
+        const auto bars = MeterComponent::stereoBarsFor (l);
+        for (const auto& bar : {bars.left, bars.rms, bars.right, bars.mid, bars.side})
+            EXPECT_GE (bar.getWidth(), 4.0f) << where;
+    }
+}
+
+TEST_F (Meter, NarrowMeterDrawsEachNumberApartAtAReadableSize)
+{
+    // Every reading over the bars at -10.2 (DYN 0.0), as the narrowest meter
+    // column of the Suite and a couple of wider ones draw them. In the PK
+    // row, inked columns closer than the least gap belong to one number (the
+    // glyphs of one stand up to 4 pixels apart).
+    for (int i = 0; i < 2; ++i)
+        meter->peakHold[i] = meter->rmsBar[i] = -10.2f;
+    meter->midPeakDb = meter->midRmsDb = meter->sidePeakDb = meter->sideRmsDb = -10.2f;
+
+    for (const int width : {150, 180, 264})
+    {
+        meter->setSize (width, 588);
+        juce::Image image (juce::Image::ARGB, width, 588, true);
+        {
+            juce::Graphics g (image);
+            meter->paintEntireComponent (g, false);
+        }
+
+        const auto l = MeterComponent::layoutFor ((float) width, 588.0f);
+        const auto row = l.pkRow.withLeft (l.middle.getX()).withRight (l.scaleColumn.getRight()).getSmallestIntegerContainer();
+        std::vector<juce::Range<int>> numbers;
+        for (const auto& run : textink::columnRuns (image, row, width - 6))
+        {
+            if (!numbers.empty() && (float) (run.getStart() - numbers.back().getEnd()) < readableGap)
+                numbers.back().setEnd (run.getEnd());
+            else
+                numbers.push_back (run);
+        }
+
+        const auto where = "at " + juce::String (width);
+        const auto placed = shownNumbers (MeterComponent::stereoReadoutsFor (l));
+        EXPECT_EQ (numbers.size(), placed.size()) << where << ": numbers that run together";
+
+        const float smallest = 0.9f * textWidth (Fonts::mono (readableSize), "-10.2");
+        for (const auto& number : numbers)
+            EXPECT_GE ((float) number.getLength(), smallest) << where << ": a number at columns " << number.getStart() << " to " << number.getEnd();
+    }
+}
+
 TEST_F (Meter, ReadingsAreDrawnInsideTheirBoxes)
 {
     // Integrated and short-term loudness for the ratios of the true peak.
@@ -614,12 +828,20 @@ TEST_F (Meter, ReadingsAreDrawnInsideTheirBoxes)
         const juce::Rectangle<float> column (r.left.getStart(), l.pkRow.getY(), r.left.getLength(), l.dynRow.getBottom() - l.pkRow.getY());
         EXPECT_TRUE (inside (peak, column)) << where << ": " << peak.toString();
 
-        // The mid peak: its number over the mid bar, clear of the side's.
+        // The mid peak: its number over the mid bar, clear of the side's, or
+        // nothing where the number is left out.
         meter->midPeakDb = -58.8f;
         const auto midQuiet = render();
         meter->midPeakDb = -1.0f;
         const auto mid = differenceBounds (midQuiet, render(), l.pkRow.getSmallestIntegerContainer());
-        EXPECT_TRUE (inside (mid, l.pkRow.withX (r.mid.getStart()).withWidth (r.mid.getLength()))) << where << ": " << mid.toString();
+        if (r.mid.isEmpty())
+        {
+            EXPECT_TRUE (mid.isEmpty()) << where << ": " << mid.toString();
+        }
+        else
+        {
+            EXPECT_TRUE (inside (mid, l.pkRow.withX (r.mid.getStart()).withWidth (r.mid.getLength()))) << where << ": " << mid.toString();
+        }
     }
 }
 

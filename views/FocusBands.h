@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 /**
     The focus band split shared by the oscilloscope, the goniometer and the
@@ -18,6 +20,7 @@ namespace FocusBands
 {
 inline constexpr double lowCrossoverHz = 200.0;
 inline constexpr double highCrossoverHz = 2000.0;
+inline constexpr double twoPi = 2.0 * 3.14159265358979323846;
 
 struct Coefficients
 {
@@ -44,7 +47,7 @@ inline Coefficients coefficients (double sampleRate) noexcept
 {
     const auto coeff = [sampleRate] (double fc)
     {
-        return (float) (1.0 - std::exp (-(2.0 * 3.14159265358979323846 * fc) / sampleRate));
+        return (float) (1.0 - std::exp (-(twoPi * fc) / sampleRate));
     };
 
     return {coeff (lowCrossoverHz), coeff (highCrossoverHz)};
@@ -78,43 +81,111 @@ inline float select (const Bands& b, float x, int focus) noexcept
     }
 }
 
-/** Replaces n samples in place by their focused band, the filters starting
-    from zero. Focus 0 (or any unknown value) leaves the buffer untouched. */
-inline void filterBlock (float* samples, int n, int focus, const Coefficients& c) noexcept
+/** The time constant in samples of a crossover's low-pass, whose start
+    from zero falls by e^-1 over it: fs / (2 pi fc). */
+constexpr double timeConstant (double crossoverHz, double sampleRate) noexcept
 {
-    float lp200 = 0.0f, lp2000 = 0.0f;
+    return sampleRate / (twoPi * crossoverHz);
+}
+
+/** How many time constants a filter runs before its start from zero has
+    fallen below a float's resolution of the signal (2^-24, e^-16.6). */
+inline constexpr double settlingTimeConstants = 24.0 * 0.69314718055994531;
+
+/** The highest analysis rate at which a pre-roll is as long as it needs to
+    be; above it the pre-roll stops at its length there. */
+inline constexpr double highestSettledRate = 192000.0;
+
+/** The longest pre-roll: that of the 200 Hz filter at the highest settled rate. */
+inline constexpr int maxPreRoll = (int) (settlingTimeConstants * timeConstant (lowCrossoverHz, highestSettledRate)) + 1;
+
+/** The samples to filter before a window so that a focus band's filters,
+    started from zero, have settled when the window begins: the slowest
+    filter the band runs for settlingTimeConstants of its time constant, at
+    most maxPreRoll. None for focus 0 (or any unknown value) and for a rate
+    that is not positive. */
+inline int preRollFor (double sampleRate, int focus) noexcept
+{
+    if (focus < 1 || focus > 3 || !(sampleRate > 0.0))
+        return 0;
+
+    // The high band runs only the 2 kHz filter.
+    const double slowest = focus == 3 ? highCrossoverHz : lowCrossoverHz;
+    const double samples = std::ceil (settlingTimeConstants * timeConstant (slowest, sampleRate));
+    return (int) std::min (samples, (double) maxPreRoll);
+}
+
+/** filterBlock for a number of channels at once, each with filters of its
+    own. Their filters run side by side, sample by sample, which takes about
+    the time of one channel: each filter waits on its own last output. */
+template <size_t channels>
+void filterChannels (float* const* samples, int n, int focus, const Coefficients& c, const float* const* preRoll, int preRollLength) noexcept
+{
+    if (focus < 1 || focus > 3)
+        return;
+
+    State s[channels];
+    for (int i = 0; i < preRollLength; ++i)
+        for (size_t ch = 0; ch < channels; ++ch)
+            step (s[ch], c, preRoll[ch][i]);
+
+    // An overflow in the pre-roll does not carry into the window.
+    for (auto& state : s)
+        resetIfNotFinite (state);
 
     switch (focus)
     {
         case 1:
             for (int i = 0; i < n; ++i)
-            {
-                lp200 += (samples[i] - lp200) * c.lowCoeff;
-                samples[i] = lp200;
-            }
+                for (size_t ch = 0; ch < channels; ++ch)
+                {
+                    auto& [lp200, lp2000] = s[ch];
+                    lp200 += (samples[ch][i] - lp200) * c.lowCoeff;
+                    samples[ch][i] = lp200;
+                }
             break;
 
         case 2:
             for (int i = 0; i < n; ++i)
-            {
-                const float x = samples[i];
-                lp200 += (x - lp200) * c.lowCoeff;
-                lp2000 += (x - lp2000) * c.highCoeff;
-                samples[i] = lp2000 - lp200;
-            }
+                for (size_t ch = 0; ch < channels; ++ch)
+                {
+                    auto& [lp200, lp2000] = s[ch];
+                    const float x = samples[ch][i];
+                    lp200 += (x - lp200) * c.lowCoeff;
+                    lp2000 += (x - lp2000) * c.highCoeff;
+                    samples[ch][i] = lp2000 - lp200;
+                }
             break;
 
-        case 3:
+        default:
             for (int i = 0; i < n; ++i)
-            {
-                const float x = samples[i];
-                lp2000 += (x - lp2000) * c.highCoeff;
-                samples[i] = x - lp2000;
-            }
+                for (size_t ch = 0; ch < channels; ++ch)
+                {
+                    auto& [lp200, lp2000] = s[ch];
+                    const float x = samples[ch][i];
+                    lp2000 += (x - lp2000) * c.highCoeff;
+                    samples[ch][i] = x - lp2000;
+                }
             break;
-
-        default: break;
     }
+}
+
+/** Replaces n samples in place by their focused band. The filters start
+    from zero at the first of the preRollLength samples that come just before
+    the window (read, not changed); after preRollFor() of them the window
+    holds the band as filters that had run all along would. Focus 0 (or any
+    unknown value) leaves the buffer untouched. */
+inline void filterBlock (float* samples, int n, int focus, const Coefficients& c, const float* preRoll = nullptr, int preRollLength = 0) noexcept
+{
+    filterChannels<1> (&samples, n, focus, c, &preRoll, preRollLength);
+}
+
+/** filterBlock for the left and right channels of a window, in about the time of one. */
+inline void filterStereo (float* left, float* right, int n, int focus, const Coefficients& c, const float* preRollLeft, const float* preRollRight, int preRollLength) noexcept
+{
+    float* const samples[] {left, right};
+    const float* const preRoll[] {preRollLeft, preRollRight};
+    filterChannels<2> (samples, n, focus, c, preRoll, preRollLength);
 }
 
 /** One mono sample of a stereo pair for a channel mode. */

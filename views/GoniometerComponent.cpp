@@ -2,10 +2,8 @@
 
 #include "ColorMap.h"
 #include "../render/FastPaint.h"
-#include "FocusBands.h"
 #include "../render/PixelBlend.h"
 #include "ReadingText.h"
-#include "RingReader.h"
 #include "../style/Fonts.h"
 #include "../style/Theme.h"
 
@@ -182,20 +180,12 @@ void GoniometerComponent::refresh()
     dotSize = dotSizeParam.load();
     colourByLevel = staticColourParam.load() < 0.5f;
 
-    double rate = 0.0;
-    if (!RingReader::copyLatest (processor.ring, processor.analysisRate, left.data(), right.data(), numSamples, rate))
+    if (!window.copyLatest (processor.ring, processor.analysisRate, left.data(), right.data(), numSamples, (int) focusParam.load()))
     {
         // The history is being resized or restarted at another rate: skip this frame.
         std::fill (left.begin(), left.end(), 0.0f);
         std::fill (right.begin(), right.end(), 0.0f);
         return;
-    }
-
-    if (const int focus = (int) focusParam.load(); focus != 0)
-    {
-        const auto c = FocusBands::coefficients (rate);
-        FocusBands::filterBlock (left.data(), numSamples, focus, c);
-        FocusBands::filterBlock (right.data(), numSamples, focus, c);
     }
 
     const float shownCorrelation = correlation;

@@ -6,6 +6,7 @@
 #include "../render/LiveRepaint.h"
 #include "../render/TextStamp.h"
 #include "../render/TrailImage.h"
+#include "FocusedWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -124,6 +125,7 @@ private:
         std::vector<float> x = std::vector<float> (numSamples), y = std::vector<float> (numSamples), shade = std::vector<float> (numSamples);
     };
 
+    FocusedWindow window; // copies left and right, with the band filters' pre-roll
     Dots dots;
     DotStamps stamps;
     std::array<juce::PixelARGB, numLevels + 1> dotPixels;              // each shade's colour, the clipped one last

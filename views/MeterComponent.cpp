@@ -3,10 +3,8 @@
 #include "ColorMap.h"
 #include "../render/ComponentPicture.h"
 #include "../render/FastPaint.h"
-#include "FocusBands.h"
 #include "LabelPlacer.h"
 #include "ReadingText.h"
-#include "RingReader.h"
 #include "../style/Fonts.h"
 #include "../style/Theme.h"
 
@@ -50,12 +48,24 @@ constexpr float floorDb = -60.0f;
     column, which leaves the bars and the numbers over them more room. */
 constexpr float narrowPanel = 208.0f;
 
-/** The least room a number over a bar needs: the widest reading at 8-pixel
-    monospaced type and a gap to the next number. */
-constexpr float numberPitch = 23.0f;
-
 /** The widest statistic a bar shows: a sign, two digits and a decimal. */
 const char* const widestReading = "-88.8";
+
+/** The width of the widest reading in the numbers' monospaced face per
+    pixel of type size (widths grow in proportion to the size). */
+float widestReadingWidth()
+{
+    static const float width = Fonts::mono (100.0f).getStringWidthFloat (widestReading) / 100.0f;
+    return width;
+}
+
+/** The largest type size up to nominal, to a tenth of a pixel, at which the
+    widest reading and the gap fit a width. */
+float numberSizeIn (float width, float nominal, float readingWidth) noexcept
+{
+    const float size = std::max (0.0f, width - MeterComponent::numberGap) / readingWidth;
+    return std::min (nominal, std::floor (10.0f * size + 1.0e-3f) / 10.0f);
+}
 
 /** Space kept between a text and its neighbour. */
 constexpr float textGap = 2.0f;
@@ -205,7 +215,12 @@ MeterComponent::Text MeterComponent::tenthsText (float value, const char* suffix
 
 MeterComponent::Text MeterComponent::levelText (float db, float offset, const char* floorText)
 {
-    return db <= -59.5f ? textOf (floorText) : tenthsText (db + offset);
+    return db <= floorReading ? textOf (floorText) : tenthsText (db + offset);
+}
+
+MeterComponent::Text MeterComponent::dynamicsText (float peakHold, float rms)
+{
+    return rms <= floorReading ? textOf ("--") : tenthsText (std::max (0.0f, peakHold - rms));
 }
 
 MeterComponent::Text MeterComponent::readingText (float value, float absentAt, const char* suffix)
@@ -269,23 +284,30 @@ MeterComponent::Layout MeterComponent::layoutFor (float width, float height) noe
     return l;
 }
 
-MeterComponent::StereoBars MeterComponent::stereoBarsFor (const Layout& l) noexcept
+namespace
+{
+/** The stereo group laid out for the numbers it shows over its bars. */
+MeterComponent::StereoGroup arrangeStereoGroup (const MeterComponent::Layout& l, float readingWidth, bool channelNumbers, bool midSideNumbers) noexcept
 {
     const float mx = l.middle.getX(), mw = l.middle.getWidth();
 
+    // The least room a number takes: the widest reading at the smallest size and the gap to the next.
+    const float pitch = MeterComponent::smallestNumberSize * readingWidth + MeterComponent::numberGap;
+
     // The group at a bar width b. Where the bars are too narrow to space the
-    // numbers over them, the gaps before M and S widen and the group moves
+    // mid and side numbers, the gaps before M and S widen; the group moves
     // right of the labels by what the left bar's numbers need.
     struct Group
     {
         float b, rightGap, sideGap, indent, width;
     };
 
-    const auto groupFor = [] (float b)
+    const auto groupFor = [=] (float b)
     {
-        const float rightGap = std::max (16.0f, numberPitch - 0.8f * b);
-        const float sideGap = std::max (6.0f, numberPitch - 0.6f * b);
-        return Group {b, rightGap, sideGap, std::max (0.0f, 0.5f * (numberPitch - b)), 3.92f * b + 18.0f + rightGap + sideGap};
+        const float rightGap = midSideNumbers ? std::max (16.0f, pitch - 0.8f * b) : 16.0f;
+        const float sideGap = midSideNumbers ? std::max (6.0f, pitch - 0.6f * b) : 6.0f;
+        const float indent = channelNumbers ? std::max (0.0f, 0.5f * (pitch - b)) : 0.0f;
+        return Group {b, rightGap, sideGap, indent, 3.92f * b + 18.0f + rightGap + sideGap};
     };
 
     // The nominal bar width, narrowed while the group does not fit the middle column.
@@ -303,13 +325,61 @@ MeterComponent::StereoBars MeterComponent::stereoBarsFor (const Layout& l) noexc
         return bar;
     };
 
-    StereoBars bars;
+    MeterComponent::StereoGroup r;
+    auto& bars = r.bars;
     bars.left = next (b, 9.0f);
     bars.rms = next (0.72f * b, 9.0f);
     bars.right = next (b, group.rightGap);
     bars.mid = next (0.6f * b, group.sideGap);
     bars.side = next (0.6f * b, 0.0f);
-    return bars;
+
+    // Each number's box centred on its bar, up to halfway to the next
+    // number's bar. The numbers may reach from the label column into the
+    // scale column, whose marks lie lower, beside the bars.
+    const float cl = bars.left.getCentreX(), cr = bars.right.getCentreX(), cm = bars.mid.getCentreX(), cs = bars.side.getCentreX();
+    const float end = l.scaleColumn.getRight();
+    auto& n = r.readouts;
+
+    if (channelNumbers)
+    {
+        n.left = around (cl, mx, 0.5f * (cl + cr));
+        n.right = around (cr, 0.5f * (cl + cr), midSideNumbers ? 0.5f * (cr + cm) : end);
+        n.channelSize = numberSizeIn (std::min (n.left.getLength(), n.right.getLength()), 13.0f, readingWidth);
+    }
+
+    if (midSideNumbers)
+    {
+        n.mid = around (cm, 0.5f * (cr + cm), 0.5f * (cm + cs));
+        n.side = around (cs, 0.5f * (cm + cs), end);
+        n.midSideSize = numberSizeIn (std::min (n.mid.getLength(), n.side.getLength()), 10.0f, readingWidth);
+    }
+
+    return r;
+}
+} // namespace
+
+MeterComponent::StereoGroup MeterComponent::stereoGroupFor (const Layout& l, float readingWidth) noexcept
+{
+    // The mid and side numbers only where they take no width from the bars;
+    // the channel numbers wherever they have the room; else the bars alone.
+    const auto readable = [] (float size)
+    { return size >= smallestNumberSize; };
+
+    const auto channels = arrangeStereoGroup (l, readingWidth, true, false);
+    const auto all = arrangeStereoGroup (l, readingWidth, true, true);
+
+    if (all.bars.left.getWidth() >= channels.bars.left.getWidth() && readable (all.readouts.channelSize) && readable (all.readouts.midSideSize))
+        return all;
+
+    if (readable (channels.readouts.channelSize))
+        return channels;
+
+    return arrangeStereoGroup (l, readingWidth, false, false);
+}
+
+MeterComponent::StereoBars MeterComponent::stereoBarsFor (const Layout& l)
+{
+    return stereoGroupFor (l, widestReadingWidth()).bars;
 }
 
 juce::Rectangle<float> MeterComponent::monoBarFor (const Layout& l) noexcept
@@ -320,33 +390,34 @@ juce::Rectangle<float> MeterComponent::monoBarFor (const Layout& l) noexcept
 
 MeterComponent::BarReadouts MeterComponent::stereoReadoutsFor (const Layout& l)
 {
-    const auto bars = stereoBarsFor (l);
-    const float cl = bars.left.getCentreX(), cr = bars.right.getCentreX(), cm = bars.mid.getCentreX(), cs = bars.side.getCentreX();
-
-    // The numbers may reach from the label column into the scale column, whose
-    // marks lie lower, beside the bars.
-    BarReadouts r;
-    r.left = around (cl, l.middle.getX(), 0.5f * (cl + cr));
-    r.right = around (cr, 0.5f * (cl + cr), 0.5f * (cr + cm));
-    r.mid = around (cm, 0.5f * (cr + cm), 0.5f * (cm + cs));
-    r.side = around (cs, 0.5f * (cm + cs), l.scaleColumn.getRight());
-
-    r.channelSize = fittedSize (Fonts::mono (13.0f), widestReading, std::min (r.left.getLength(), r.right.getLength()));
-    r.midSideSize = fittedSize (Fonts::mono (10.0f), widestReading, std::min (r.mid.getLength(), r.side.getLength()));
+    const auto group = stereoGroupFor (l, widestReadingWidth());
+    auto r = group.readouts;
 
     // "RMS" between the large "L" and "R".
     const auto large = Fonts::sans (13.0f, true);
-    const float between = cr - cl - 0.5f * (large.getStringWidthFloat ("L") + large.getStringWidthFloat ("R")) - textGap;
+    const float between = group.bars.right.getCentreX() - group.bars.left.getCentreX() - 0.5f * (large.getStringWidthFloat ("L") + large.getStringWidthFloat ("R")) - textGap;
     r.smallLabelSize = fittedSize (Fonts::sans (9.5f, true), "RMS", between);
+    return r;
+}
+
+MeterComponent::BarReadouts MeterComponent::monoReadoutsFor (const Layout& l, float readingWidth) noexcept
+{
+    BarReadouts r;
+    const auto box = around (monoBarFor (l).getCentreX(), l.middle.getX(), l.scaleColumn.getRight());
+    const float size = numberSizeIn (box.getLength(), 13.0f, readingWidth);
+
+    if (size >= smallestNumberSize)
+    {
+        r.left = box;
+        r.channelSize = size;
+    }
+
     return r;
 }
 
 MeterComponent::BarReadouts MeterComponent::monoReadoutsFor (const Layout& l)
 {
-    BarReadouts r;
-    r.left = around (monoBarFor (l).getCentreX(), l.middle.getX(), l.scaleColumn.getRight());
-    r.channelSize = fittedSize (Fonts::mono (13.0f), widestReading, r.left.getLength());
-    return r;
+    return monoReadoutsFor (l, widestReadingWidth());
 }
 
 MeterComponent::LoudnessLayout MeterComponent::loudnessLayoutFor (const Layout& l)
@@ -435,16 +506,8 @@ void MeterComponent::refresh()
     kOffset = kOffsetFor ((int) scaleParam.load());
 
     // A resize of the history or a change of its rate overlapped the copy: skip this frame.
-    double rate = 0.0;
-    if (!RingReader::copyLatest (processor.ring, processor.analysisRate, left.data(), right.data(), numSamples, rate))
+    if (!window.copyLatest (processor.ring, processor.analysisRate, left.data(), right.data(), numSamples, focus))
         return;
-
-    if (focus != 0)
-    {
-        const auto c = FocusBands::coefficients (rate);
-        FocusBands::filterBlock (left.data(), numSamples, focus, c);
-        FocusBands::filterBlock (right.data(), numSamples, focus, c);
-    }
 
     if (channelMode == 0)
         measureStereo();
@@ -738,7 +801,7 @@ MeterComponent::Frame MeterComponent::frameFor (const Geometry& geo) const
     {
         r[0] = {levelText (peakHold[i], kOffset, "-inf"), Theme::text};
         r[1] = {levelText (rmsBar[i], kOffset, "-inf"), Theme::textDim};
-        r[2] = {tenthsText (std::max (0.0f, peakHold[i] - rmsBar[i])), Theme::accent2};
+        r[2] = {dynamicsText (peakHold[i], rmsBar[i]), Theme::accent2};
     }
 
     if (f.channels == 2)
@@ -831,7 +894,7 @@ void MeterComponent::addChanges (const Frame& before, const Frame& now, const Ge
                 add (lufsRowFor (geo.loudness.rows[row]).track.getSmallestIntegerContainer().expanded (1));
 
     for (size_t i = 0; i < numReadings; ++i)
-        if (before.readings[i] != now.readings[i])
+        if (before.readings[i] != now.readings[i] && !geo.places[i].box.isEmpty())
             add (geo.places[i].box.expanded (2.0f).getSmallestIntegerContainer());
 }
 
@@ -994,7 +1057,7 @@ int MeterComponent::levelBarsFor (const Layout& l, std::array<LevelBar, 5>& bars
     return 5;
 }
 
-std::array<juce::Rectangle<float>, 2> MeterComponent::clipLampsFor (const Layout& l, int bars) noexcept
+std::array<juce::Rectangle<float>, 2> MeterComponent::clipLampsFor (const Layout& l, int bars)
 {
     const auto lamp = [&l] (juce::Rectangle<float> bar)
     { return juce::Rectangle<float> (bar.getX(), l.top, bar.getWidth(), 10.0f); };

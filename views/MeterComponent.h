@@ -5,6 +5,7 @@
 #include "../render/LayerCache.h"
 #include "../render/LiveRepaint.h"
 #include "../render/TextStamp.h"
+#include "FocusedWindow.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -75,9 +76,17 @@ public:
     /** A reading with one decimal (ReadingText), then a suffix. */
     static Text tenthsText (float value, const char* suffix = "");
 
-    /** A statistic level: the floor text ("-inf" or "-") at -59.5 dBFS and
-        below, else the level plus the K offset with one decimal. */
+    /** A statistic level at or below this (dBFS) reads as the floor: "-inf" or "-". */
+    static constexpr float floorReading = -59.5f;
+
+    /** A statistic level: the floor text ("-inf" or "-") at floorReading
+        and below, else the level plus the K offset with one decimal. */
     static Text levelText (float db, float kOffset, const char* floorText);
+
+    /** The DYN statistic: the peak hold less the RMS with one decimal, at
+        least 0, or "--" while the RMS reads as the floor and there is no
+        level to take the difference from. */
+    static Text dynamicsText (float peakHold, float rms);
 
     /** A reading with one decimal and a suffix, or "--" at or below absentAt. */
     static Text readingText (float value, float absentAt, const char* suffix = "");
@@ -112,12 +121,18 @@ public:
         juce::Rectangle<float> left, rms, right, mid, side;
     };
 
-    static StereoBars stereoBarsFor (const Layout&) noexcept;
+    static StereoBars stereoBarsFor (const Layout&);
     static juce::Rectangle<float> monoBarFor (const Layout&) noexcept;
+
+    /** The least type size of a number over the bars, and the least space
+        between its text and the next number's (or the edge of its room). A
+        number without that room is left out, not made smaller. */
+    static constexpr float smallestNumberSize = 10.0f, numberGap = 5.0f;
 
     /** The numbers over the bars: each box centred on its bar and clear of its
         neighbours' boxes, and one type size per kind that fits the widest
-        reading (a sign, two digits and a decimal) into every box of its kind. */
+        reading (a sign, two digits and a decimal) and the gap into every box
+        of its kind. A number left out has an empty box. */
     struct BarReadouts
     {
         juce::Range<float> left, right, mid, side; // x extents; a mono panel has only left
@@ -125,6 +140,22 @@ public:
         float smallLabelSize = 9.5f; // of the bar labels "RMS", "M" and "S"
     };
 
+    /** The stereo bars and the numbers over them (pure), for the width of the
+        widest reading per pixel of type. The bars are spaced for the numbers
+        shown: the mid and side numbers where they fit at the smallest size
+        without narrowing the bars, the channel numbers where they fit at it
+        at all. */
+    struct StereoGroup
+    {
+        StereoBars bars;
+        BarReadouts readouts;
+    };
+
+    static StereoGroup stereoGroupFor (const Layout&, float readingWidth) noexcept;
+    /** The number box of the mono bar (pure), empty where the smallest size does not fit. */
+    static BarReadouts monoReadoutsFor (const Layout&, float readingWidth) noexcept;
+
+    /** stereoGroupFor's numbers, and monoReadoutsFor, in the numbers' monospaced face. */
     static BarReadouts stereoReadoutsFor (const Layout&);
     static BarReadouts monoReadoutsFor (const Layout&);
 
@@ -222,7 +253,7 @@ private:
     LayerCache::Key layerKey() const;
 
     /** The clip lamps over the left and right bars (or the mono bar, the second then empty). */
-    static std::array<juce::Rectangle<float>, 2> clipLampsFor (const Layout&, int numBars) noexcept;
+    static std::array<juce::Rectangle<float>, 2> clipLampsFor (const Layout&, int numBars);
     void drawClipLamp (juce::Graphics&, juce::Rectangle<float> lamp, bool lit) const;
     void drawBarLabel (juce::Graphics&, const Layout&, juce::Rectangle<float> bar, const juce::String& text, float size, bool large) const;
     void drawLufsTrack (juce::Graphics&, const juce::String& label, juce::Rectangle<float> r) const;
@@ -314,6 +345,7 @@ private:
     void drawReading (juce::Graphics&, Reading&, const Shown&, const ReadingPlace&);
     void drawVuNeedles (juce::Graphics&, juce::Rectangle<float> dial, const Frame&) const;
 
+    FocusedWindow window; // copies left and right, with the band filters' pre-roll
     LayerCache staticLayer, litLayer;
     mutable KeptGradients keptGradients; // of the bars' fills
     std::array<Reading, numReadings> readings;

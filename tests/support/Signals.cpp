@@ -84,6 +84,21 @@ std::vector<float> pinkNoise (size_t n, uint32_t seed)
     return out;
 }
 
+ContinuousSine::ContinuousSine (double sampleRate, double frequency, double a) :
+    step (2.0 * M_PI * frequency / sampleRate),
+    amplitude (a)
+{
+}
+
+std::vector<float> ContinuousSine::next (size_t n)
+{
+    std::vector<float> out (n);
+    for (auto& x : out)
+        x = (float) (amplitude * std::sin (step * (double) position++));
+
+    return out;
+}
+
 void append (std::vector<float>& a, const std::vector<float>& b)
 {
     a.insert (a.end(), b.begin(), b.end());

@@ -28,6 +28,20 @@ void fadeIn (std::vector<float>& signal, size_t length);
 /** Pink noise (-3 dB per octave within 0.05 dB above 10 Hz), reproducible from the seed. */
 std::vector<float> pinkNoise (size_t n, uint32_t seed);
 
+/** A sine that runs on from one block to the next. */
+class ContinuousSine
+{
+public:
+    ContinuousSine (double sampleRate, double frequency, double amplitude);
+
+    /** The next n samples. */
+    std::vector<float> next (size_t n);
+
+private:
+    double step, amplitude;
+    size_t position = 0;
+};
+
 /** Appends b to a. */
 void append (std::vector<float>& a, const std::vector<float>& b);
 } // namespace testsignals
