@@ -16,12 +16,10 @@
 #include "Vst3StateHost.h"
 
 #include "engine/VarnelState.h"
-
-#include <juce_data_structures/juce_data_structures.h>
+#include "tests/support/Vst3StateLayout.h"
 
 #include <cstring>
 #include <iostream>
-#include <limits>
 #include <utility>
 #include <vector>
 
@@ -34,69 +32,23 @@ juce::MemoryBlock text (const char* characters)
     return {characters, std::strlen (characters)};
 }
 
-/** JUCE's value tree stream: a tree's type, its properties, its children. */
-struct TreeStream
-{
-    juce::MemoryOutputStream out;
-
-    TreeStream& type (const char* name)
-    {
-        out.writeString (name);
-        return *this;
-    }
-
-    TreeStream& count (int number)
-    {
-        out.writeCompressedInt (number);
-        return *this;
-    }
-
-    TreeStream& byte (int value)
-    {
-        out.writeByte ((char) value);
-        return *this;
-    }
-
-    juce::MemoryBlock data() const { return out.getMemoryBlock(); }
-};
-
-constexpr int mostCount = std::numeric_limits<int>::max();
-
 Seeds forgedVst3 (const juce::MemoryBlock& initial, const juce::MemoryBlock& chunk)
 {
+    using namespace vst3state;
+
     // The initial state with a private data size one byte more than fits
     // between the eight bytes that open the data and the size itself.
-    auto oversized = initial;
-    const auto sizeAt = oversized.getSize() - std::strlen ("JUCEPrivateData") - sizeof (juce::uint64);
-    const auto oneMore = juce::ByteOrder::swapIfBigEndian ((juce::uint64) (sizeAt - sizeof (juce::uint64) + 1));
-    std::memcpy (static_cast<char*> (oversized.getData()) + sizeAt, &oneMore, sizeof (oneMore));
+    const auto oversized = withPrivateDataSize (initial, mostPrivateDataIn (initial.getSize()) + 1);
 
-    // A tree of as many properties as an int counts, with no processor chunk
-    // in front: 38 bytes in all.
-    const auto properties = TreeStream().type ("a").count (mostCount).data();
-
-    // The bypass property as an array of as many elements, behind a chunk.
-    const auto elements = TreeStream().type ("JUCEPrivateData").count (1).type ("Bypass").count (2).byte (7).count (mostCount).data();
-
-    // A tree of as many children.
-    const auto children = TreeStream().type ("a").count (0).count (mostCount).data();
-
-    // Trees nested 12,000 deep, each the one child of the last, which the
-    // decoder reads by recursion.
-    TreeStream nested;
-    for (int i = 0; i < 12000; ++i)
-        nested.type ("a").count (0).count (1);
-
-    // The state with the host's bypass on, as the wrapper writes it.
-    juce::MemoryOutputStream bypass;
-    juce::ValueTree ("JUCEPrivateData", {{"Bypass", true}}).writeToStream (bypass);
-
-    return {{"bypassed", Vst3StateHost::withPrivateData (chunk, bypass.getMemoryBlock())},
+    // The tree of as many properties has no processor chunk in front: 38
+    // bytes in all. Trees nested 12,000 deep keep the seed within the
+    // fuzzer's longest input.
+    return {{"bypassed", withPrivateData (chunk, privateDataOf (privateTree (true)))},
             {"private-data-size-over", oversized},
-            {"private-data-property-count", Vst3StateHost::withPrivateData ({}, properties)},
-            {"private-data-array-count", Vst3StateHost::withPrivateData (chunk, elements)},
-            {"private-data-children-count", Vst3StateHost::withPrivateData (chunk, children)},
-            {"private-data-nested", Vst3StateHost::withPrivateData (chunk, nested.data())}};
+            {"private-data-property-count", withPrivateData ({}, mostProperties())},
+            {"private-data-array-count", withPrivateData (chunk, mostArrayElements())},
+            {"private-data-children-count", withPrivateData (chunk, mostChildren())},
+            {"private-data-nested", withPrivateData (chunk, nestedTrees (12000))}};
 }
 
 Seeds forgedLv2()

@@ -1,26 +1,16 @@
 #pragma once
 
 #include "PluginStateHost.h"
-
-#include <juce_core/juce_core.h>
-
-JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor")
-#include <pluginterfaces/base/ipluginbase.h>
-#include <pluginterfaces/vst/ivstaudioprocessor.h>
-#include <pluginterfaces/vst/ivstcomponent.h>
-JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+#include "tests/support/Vst3Component.h"
 
 #include <array>
 
 /**
-    The built VST3 module driven as a VST3 host drives it: the module entered,
-    the audio effect class of GetPluginFactory created and initialised, its
+    The built VST3 module driven as a VST3 host drives it: the component of
+    its audio effect class (tests/support/Vst3Component.h) with its
     processing set up and switched on; the state saved and restored as the
-    component's state on a memory stream, and blocks processed.
-
-    The state that JUCE's VST3 wrapper saves is the processor chunk followed
-    by the wrapper's private data: eight zero bytes, the data (a value tree),
-    its size in eight bytes and the mark "JUCEPrivateData".
+    component's state on a memory stream, and blocks processed. The state is
+    laid out as JUCE's wrapper lays it out (tests/support/Vst3StateLayout.h).
 */
 class Vst3StateHost final : public PluginStateHost
 {
@@ -37,18 +27,8 @@ public:
     bool statesMoreThanItHolds (const void* data, size_t size) const override;
     void play (const float* const* input, float* const* output, int frames) override;
 
-    /** A state laid out as the wrapper lays it out, from a processor chunk
-        and private data. */
-    static juce::MemoryBlock withPrivateData (const juce::MemoryBlock& chunk, const juce::MemoryBlock& privateData);
-
 private:
-    /** A state's processor chunk and private data, as laid out; nothing for
-        a state not laid out so. */
-    static std::optional<std::pair<juce::MemoryBlock, juce::MemoryBlock>> split (const void* data, size_t size);
-
-    void* module = nullptr;
-    Steinberg::IPluginFactory* factory = nullptr;
-    Steinberg::Vst::IComponent* component = nullptr;
+    Vst3Component plugin;
     Steinberg::Vst::IAudioProcessor* processor = nullptr;
 
     /** The private data of the state that the instance saved when created. */

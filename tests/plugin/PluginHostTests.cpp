@@ -5,16 +5,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow")
-#include <pluginterfaces/base/ibstream.h>
-#include <pluginterfaces/base/ipluginbase.h>
-#include <pluginterfaces/vst/ivstaudioprocessor.h>
-#include <public.sdk/source/common/memorystream.h>
-JUCE_END_IGNORE_WARNINGS_GCC_LIKE
-
 #include <gtest/gtest.h>
 
 #include "../support/Lv2HostFeatures.h"
+#include "../support/Vst3Component.h"
+#include "../support/Vst3StateLayout.h"
 
 #include <X11/Xlib.h>
 #include <sys/resource.h>
@@ -30,7 +25,6 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 #include <array>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -44,6 +38,12 @@ namespace
 constexpr const char* lv2Uri = "urn:morvel-media:varnel-scope";
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
+
+/** The VST3 bundle's module. */
+juce::File vst3ModuleFile()
+{
+    return juce::File (VARNEL_VST3_BUNDLE "/Contents/x86_64-linux/Varnel Scope.so");
+}
 
 /** The string ids of the 47 parameters. */
 constexpr std::array<const char*, 47> parameterIds {
@@ -359,62 +359,11 @@ TEST_P (ScopePluginHost, IsTheScopeEditionWithItsFixedIdentity)
     }
 }
 
-namespace
-{
-/** The VST3 module opened as a host opens it, with its factory. */
-class Vst3Module
-{
-public:
-    Vst3Module()
-    {
-        if (!module.open (VARNEL_VST3_BUNDLE "/Contents/x86_64-linux/Varnel Scope.so"))
-            return;
-
-        auto* entry = reinterpret_cast<bool (*) (void*)> (module.getFunction ("ModuleEntry"));
-        auto* getFactory = reinterpret_cast<Steinberg::IPluginFactory* (*) ()> (module.getFunction ("GetPluginFactory"));
-        exit = reinterpret_cast<bool (*)()> (module.getFunction ("ModuleExit"));
-        if (entry == nullptr || getFactory == nullptr || exit == nullptr || !entry (module.getNativeHandle()))
-            return;
-
-        factory = getFactory();
-    }
-
-    ~Vst3Module()
-    {
-        if (factory != nullptr)
-        {
-            factory->release();
-            exit();
-        }
-    }
-
-    /** The classes of its audio effects. */
-    std::vector<Steinberg::PClassInfo> audioClasses() const
-    {
-        std::vector<Steinberg::PClassInfo> found;
-        for (Steinberg::int32 i = 0; factory != nullptr && i < factory->countClasses(); ++i)
-        {
-            Steinberg::PClassInfo info;
-            if (factory->getClassInfo (i, &info) == Steinberg::kResultOk && juce::String (info.category) == kVstAudioEffectClass)
-                found.push_back (info);
-        }
-
-        return found;
-    }
-
-    Steinberg::IPluginFactory* factory = nullptr;
-
-private:
-    juce::DynamicLibrary module;
-    bool (*exit)() = nullptr;
-};
-} // namespace
-
 TEST (ScopeVst3Module, DeclaresItsClassUnderAnIdMadeOfItsManufacturerAndPluginCodes)
 {
     // The class id that VST3 hosts store with a project: JUCE's fixed
     // words, then the codes 'Morv' and 'Vrsc'.
-    Vst3Module module;
+    Vst3Module module (vst3ModuleFile());
     ASSERT_NE (module.factory, nullptr);
 
     juce::StringArray audioClasses;
@@ -737,72 +686,20 @@ TEST (ScopeLv2State, AStateStringOfAForgedSizeChangesNothingAndAGenuineOneRestor
 
 namespace
 {
-/** Private data of the kind that the VST3 wrapper puts behind the
-    processor's chunk, as JUCE's ValueTree::writeToStream writes a tree (its
-    type's text, the count of its properties, each one's name and value, the
-    count of its children and each child; a count as
-    OutputStream::writeCompressedInt writes it), with counts that JUCE's
-    decoder trusts: each held the host for minutes, took memory without
-    bound or overflowed the stack or a signed size. */
+/** Private data that the VST3 wrapper never writes, behind the processor's
+    chunk, with counts that JUCE's decoder trusts. */
 struct ForgedPrivateData
 {
     const char* what;
-    std::string bytes;
+    juce::MemoryBlock bytes;
 };
 
 std::vector<ForgedPrivateData> forgedPrivateData()
 {
-    const std::string most ("\x04\xff\xff\xff\x7f", 5); // 2^31 - 1
-    const std::string none (1, '\0'), one ("\x01\x01", 2);
-    const std::string type ("A\0", 2);
-
-    std::string nested;
-    for (int i = 0; i < 60000; ++i)
-        nested += type + none + one;
-
-    nested += type + none + none;
-
-    // The array is the value of property "p": its size in bytes, the mark of an array, the count.
-    return {{"a property count of 2^31 - 1", type + most},
-            {"an array count of 2^31 - 1", type + one + std::string ("p\0", 2) + "\x01\x06\x07" + most},
-            {"trees nested 60,000 deep", nested},
-            {"a children count of 2^31 - 1", type + none + most}};
-}
-
-/** A chunk as the VST3 wrapper writes it: the processor's chunk, eight zero
-    bytes, the wrapper's private data, its size in eight bytes, the mark. */
-juce::MemoryBlock vst3Chunk (const juce::MemoryBlock& processorChunk, const std::string& privateData)
-{
-    juce::MemoryOutputStream out;
-    out << processorChunk;
-    out.writeInt64 (0);
-    out.write (privateData.data(), privateData.size());
-    out.writeInt64 ((juce::int64) privateData.size());
-    out << "JUCEPrivateData";
-    return out.getMemoryBlock();
-}
-
-/** Where a chunk that the VST3 wrapper wrote states the size of its private data. */
-size_t privateDataSizeAt (const juce::MemoryBlock& chunk)
-{
-    return chunk.getSize() - std::strlen ("JUCEPrivateData") - sizeof (juce::uint64);
-}
-
-/** A chunk that the VST3 wrapper wrote, stating another size for its private data. */
-juce::MemoryBlock withPrivateDataSize (juce::MemoryBlock chunk, juce::uint64 stated)
-{
-    const auto littleEndian = juce::ByteOrder::swapIfBigEndian (stated);
-    std::memcpy (static_cast<char*> (chunk.getData()) + privateDataSizeAt (chunk), &littleEndian, sizeof (littleEndian));
-    return chunk;
-}
-
-/** The processor's chunk at the start of a chunk that the VST3 wrapper wrote. */
-juce::MemoryBlock processorChunkOf (const juce::MemoryBlock& chunk)
-{
-    const auto* bytes = static_cast<const char*> (chunk.getData());
-    const auto sizeAt = privateDataSizeAt (chunk);
-    const auto privateDataSize = (size_t) juce::ByteOrder::littleEndianInt64 (bytes + sizeAt);
-    return {bytes, sizeAt - privateDataSize - sizeof (juce::uint64)};
+    return {{"a property count of 2^31 - 1", vst3state::mostProperties()},
+            {"an array count of 2^31 - 1", vst3state::mostArrayElements()},
+            {"trees nested 60,000 deep", vst3state::nestedTrees (60000)},
+            {"a children count of 2^31 - 1", vst3state::mostChildren()}};
 }
 
 /** Runs checks in a child process whose address space may grow by at most
@@ -846,16 +743,16 @@ TEST (ScopeVst3State, AChunkWhosePrivateDataSizeDoesNotFitChangesNothingAndAGenu
     // The chunk ends in the wrapper's private data: eight zero bytes, the
     // data, its size in eight bytes, then the mark.
     const auto chunk = restore.genuine.chunk();
-    const std::string_view mark ("JUCEPrivateData");
+    using vst3state::mark;
     const std::string_view bytes (static_cast<const char*> (chunk.getData()), chunk.getSize());
     ASSERT_GT (bytes.size(), mark.size() + 2 * sizeof (juce::uint64));
     ASSERT_EQ (bytes.substr (bytes.size() - mark.size()), mark);
-    const auto sizeAt = privateDataSizeAt (chunk);
-    const auto mostThatFits = (juce::uint64) (sizeAt - sizeof (juce::uint64));
+    const auto sizeAt = vst3state::privateDataSizeAt (chunk.getSize());
+    const auto mostThatFits = (juce::uint64) vst3state::mostPrivateDataIn (chunk.getSize());
 
     for (const juce::uint64 stated : {(juce::uint64 {1} << 40) + 1000, mostThatFits + 1, (juce::uint64) sizeAt,
                                       (juce::uint64) chunk.getSize(), ~juce::uint64 {0}, juce::uint64 (-20)})
-        EXPECT_EQ (restore.restoreIntoTarget (restore.genuine.withChunkText (withPrivateDataSize (chunk, stated).toBase64Encoding())), restore.targetBefore)
+        EXPECT_EQ (restore.restoreIntoTarget (restore.genuine.withChunkText (vst3state::withPrivateDataSize (chunk, stated).toBase64Encoding())), restore.targetBefore)
             << stated;
 
     EXPECT_EQ (restore.restoreIntoTarget (restore.genuine), restore.genuine.processorState()->toString());
@@ -866,7 +763,10 @@ TEST (ScopeVst3State, ForgedPrivateDataIsLeftUnreadWithinBoundedTimeAndMemory)
 {
     StateRestore restore (Format::vst3);
     ASSERT_TRUE (restore.loaded());
-    const auto processorChunk = processorChunkOf (restore.genuine.chunk());
+    const auto chunk = restore.genuine.chunk();
+    const auto parts = vst3state::split (chunk.getData(), chunk.getSize());
+    ASSERT_TRUE (parts.has_value());
+    const auto& processorChunk = parts->processorChunk;
     const auto genuine = restore.genuine.processorState()->toString();
     ASSERT_NE (restore.targetBefore, genuine);
 
@@ -879,7 +779,7 @@ TEST (ScopeVst3State, ForgedPrivateDataIsLeftUnreadWithinBoundedTimeAndMemory)
             {
                 const auto what = juce::String (forged.what) + (processor.isEmpty() ? ", alone" : ", behind a genuine processor's chunk");
                 std::cerr << "restoring " << what << std::endl;
-                const auto forgedState = restore.genuine.withChunkText (vst3Chunk (processor, forged.bytes).toBase64Encoding());
+                const auto forgedState = restore.genuine.withChunkText (vst3state::withPrivateData (processor, forged.bytes).toBase64Encoding());
                 passed = holds (restore.restoreIntoTarget (forgedState) == restore.targetBefore, "the state kept after " + what) && passed;
             }
         }
@@ -986,111 +886,13 @@ TEST (ScopeLv2StateInterface, RefusesAForgedStateStringAndAcceptsAGenuineOne)
     EXPECT_EQ (plugin.store(), genuine);
 }
 
-namespace
-{
-/** A memory stream that also tells its size, as many hosts' streams do:
-    the VST3 wrapper reads a stream of known size in one piece, and any
-    other block by block. */
-class SizedMemoryStream : public Steinberg::MemoryStream, public Steinberg::ISizeableStream
-{
-public:
-    using MemoryStream::MemoryStream;
-
-    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** object) override
-    {
-        if (!Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::ISizeableStream::iid))
-            return MemoryStream::queryInterface (iid, object);
-
-        addRef();
-        *object = static_cast<Steinberg::ISizeableStream*> (this);
-        return Steinberg::kResultOk;
-    }
-
-    Steinberg::uint32 PLUGIN_API addRef() override { return MemoryStream::addRef(); }
-    Steinberg::uint32 PLUGIN_API release() override { return MemoryStream::release(); }
-
-    Steinberg::tresult PLUGIN_API getStreamSize (Steinberg::int64& streamSize) override
-    {
-        streamSize = getSize();
-        return Steinberg::kResultOk;
-    }
-
-    Steinberg::tresult PLUGIN_API setStreamSize (Steinberg::int64 streamSize) override
-    {
-        setSize (streamSize);
-        return Steinberg::kResultOk;
-    }
-};
-
-/** The VST3 plug-in's component driven by hand as a host drives it: its
-    state saved and restored through IComponent, whose answer to a restore
-    JUCE's host does not pass on. */
-class Vst3Component
-{
-public:
-    Vst3Component()
-    {
-        const auto classes = module.audioClasses();
-        if (classes.size() == 1)
-            module.factory->createInstance (classes[0].cid, Steinberg::Vst::IComponent::iid, reinterpret_cast<void**> (&component));
-
-        if (component != nullptr)
-            component->initialize (nullptr);
-    }
-
-    ~Vst3Component()
-    {
-        if (component != nullptr)
-        {
-            component->terminate();
-            component->release();
-        }
-    }
-
-    bool loaded() const { return component != nullptr; }
-
-    juce::MemoryBlock store()
-    {
-        Steinberg::MemoryStream stream;
-        component->getState (&stream);
-        return {stream.getData(), (size_t) stream.getSize()};
-    }
-
-    /** The answer to a restore from a stream that tells its size or not. */
-    Steinberg::tresult restore (const juce::MemoryBlock& chunk, bool sized)
-    {
-        auto* bytes = const_cast<void*> (chunk.getData());
-        const auto size = (Steinberg::TSize) chunk.getSize();
-
-        if (sized)
-        {
-            SizedMemoryStream stream (bytes, size);
-            return component->setState (&stream);
-        }
-
-        Steinberg::MemoryStream stream (bytes, size);
-        return component->setState (&stream);
-    }
-
-private:
-    Vst3Module module;
-    Steinberg::Vst::IComponent* component = nullptr;
-};
-
-/** A tree's bytes as ValueTree::writeToStream writes them. */
-std::string bytesOf (const juce::ValueTree& tree)
-{
-    juce::MemoryOutputStream out;
-    tree.writeToStream (out);
-    return {static_cast<const char*> (out.getData()), out.getDataSize()};
-}
-} // namespace
-
 TEST (ScopeVst3StateInterface, RefusesAChunkWhosePrivateDataIsNotTheWrappersOrDoesNotFitAndAcceptsAGenuineOne)
 {
-    Vst3Component plugin;
+    Vst3Component plugin (vst3ModuleFile());
     ASSERT_TRUE (plugin.loaded());
-    const auto before = plugin.store();
+    const auto initial = plugin.save();
+    ASSERT_TRUE (initial.has_value());
+    const auto& before = *initial;
 
     // Another state, bypassed: the private data that the wrapper writes is
     // its bypass state, the tree of one property.
@@ -1099,20 +901,22 @@ TEST (ScopeVst3StateInterface, RefusesAChunkWhosePrivateDataIsNotTheWrappersOrDo
     xml->setAttribute ("uiW", 2000);
     juce::MemoryBlock other;
     juce::AudioProcessor::copyXmlToBinary (*xml, other);
-    const juce::ValueTree bypassed ("JUCEPrivateData", {{"Bypass", true}});
-    const auto genuine = vst3Chunk (other, bytesOf (bypassed));
+    const auto bypassed = vst3state::privateTree (true);
+    const auto genuine = vst3state::withPrivateData (other, vst3state::privateDataOf (bypassed));
+    auto byteMore = vst3state::privateDataOf (bypassed);
+    byteMore.append ("", 1);
 
     // Private data that the wrapper never writes but can decode at once,
     // and sizes of private data that do not fit.
     std::vector<std::pair<juce::String, juce::MemoryBlock>> forged {
-        {"a property more", vst3Chunk (other, bytesOf (bypassed.createCopy().setProperty ("Solo", true, nullptr)))},
-        {"the bypass as a number", vst3Chunk (other, bytesOf (juce::ValueTree ("JUCEPrivateData", {{"Bypass", 1}})))},
-        {"a byte more", vst3Chunk (other, bytesOf (bypassed) + '\0')},
-        {"a tree of another type", vst3Chunk (other, bytesOf (juce::ValueTree ("Private", {{"Bypass", true}})))},
+        {"a property more", vst3state::withPrivateData (other, vst3state::privateDataOf (bypassed.createCopy().setProperty ("Solo", true, nullptr)))},
+        {"the bypass as a number", vst3state::withPrivateData (other, vst3state::privateDataOf (juce::ValueTree ("JUCEPrivateData", {{"Bypass", 1}})))},
+        {"a byte more", vst3state::withPrivateData (other, byteMore)},
+        {"a tree of another type", vst3state::withPrivateData (other, vst3state::privateDataOf (juce::ValueTree ("Private", {{"Bypass", true}})))},
     };
 
-    for (const juce::uint64 stated : {(juce::uint64) (privateDataSizeAt (genuine) - sizeof (juce::uint64) + 1), ~juce::uint64 {0}})
-        forged.emplace_back ("a private-data size of " + juce::String (stated), withPrivateDataSize (genuine, stated));
+    for (const juce::uint64 stated : {(juce::uint64) vst3state::mostPrivateDataIn (genuine.getSize()) + 1, ~juce::uint64 {0}})
+        forged.emplace_back ("a private-data size of " + juce::String (stated), vst3state::withPrivateDataSize (genuine, stated));
 
     for (const bool sized : {false, true})
     {
@@ -1121,7 +925,7 @@ TEST (ScopeVst3StateInterface, RefusesAChunkWhosePrivateDataIsNotTheWrappersOrDo
         for (const auto& [what, chunk] : forged)
         {
             EXPECT_EQ (plugin.restore (chunk, sized), Steinberg::kResultFalse) << what;
-            EXPECT_TRUE (plugin.store() == before) << what;
+            EXPECT_TRUE (plugin.save() == before) << what;
         }
 
         // Private data that takes the decoder beyond any bound, where the
@@ -1132,8 +936,8 @@ TEST (ScopeVst3StateInterface, RefusesAChunkWhosePrivateDataIsNotTheWrappersOrDo
             for (const auto& [what, bytes] : forgedPrivateData())
             {
                 std::cerr << "restoring " << what << std::endl;
-                passed = holds (plugin.restore (vst3Chunk (other, bytes), sized) == Steinberg::kResultFalse, juce::String ("refused: ") + what) && passed;
-                passed = holds (plugin.store() == before, juce::String ("the state kept after ") + what) && passed;
+                passed = holds (plugin.restore (vst3state::withPrivateData (other, bytes), sized) == Steinberg::kResultFalse, juce::String ("refused: ") + what) && passed;
+                passed = holds (plugin.save() == before, juce::String ("the state kept after ") + what) && passed;
             }
 
             return passed;
@@ -1142,9 +946,9 @@ TEST (ScopeVst3StateInterface, RefusesAChunkWhosePrivateDataIsNotTheWrappersOrDo
         expectWithinBounds (refusedAll);
 
         EXPECT_EQ (plugin.restore (genuine, sized), Steinberg::kResultTrue);
-        EXPECT_TRUE (plugin.store() == genuine);
+        EXPECT_TRUE (plugin.save() == genuine);
         EXPECT_EQ (plugin.restore (before, sized), Steinberg::kResultTrue);
-        EXPECT_TRUE (plugin.store() == before);
+        EXPECT_TRUE (plugin.save() == before);
     }
 }
 
