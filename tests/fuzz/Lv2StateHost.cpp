@@ -2,8 +2,6 @@
 
 #include "FuzzChecks.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -31,50 +29,38 @@ constexpr size_t notificationBytes = 16384;
 } // namespace
 
 Lv2StateHost::Lv2StateHost (const juce::File& moduleFile) :
+    plugin (moduleFile, sampleRate, maxFrames),
     notifications (notificationBytes)
 {
-    module = dlopen (moduleFile.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
-    check (module != nullptr);
-    auto* entry = reinterpret_cast<const LV2_Descriptor* (*) (uint32_t)> (dlsym (module, "lv2_descriptor"));
-    check (entry != nullptr);
-    descriptor = entry (0);
-    check (descriptor != nullptr);
-    state = static_cast<const LV2_State_Interface*> (descriptor->extension_data (LV2_STATE__interface));
-    check (state != nullptr);
-    stateKey = features.map ((std::string (descriptor->URI) + ":StateString").c_str());
-
-    const auto bundlePath = moduleFile.getParentDirectory().getFullPathName() + "/";
-    instance = descriptor->instantiate (descriptor, sampleRate, bundlePath.toRawUTF8(), features.list());
-    check (instance != nullptr);
+    check (plugin.loaded());
+    const auto& descriptor = *plugin.descriptor;
 
     for (auto port : {leftIn, rightIn, leftOut, rightOut})
-        descriptor->connect_port (instance, port, audio[port].data());
+        descriptor.connect_port (plugin.handle, port, audio[port].data());
 
-    descriptor->connect_port (instance, control, &events);
-    descriptor->connect_port (instance, notify, notifications.data());
-    descriptor->connect_port (instance, latencyOut, &latency);
-    descriptor->connect_port (instance, freeWheelingIn, &freeWheeling);
-    descriptor->connect_port (instance, enabledIn, &enabled);
-    descriptor->activate (instance);
+    descriptor.connect_port (plugin.handle, control, &events);
+    descriptor.connect_port (plugin.handle, notify, notifications.data());
+    descriptor.connect_port (plugin.handle, latencyOut, &latency);
+    descriptor.connect_port (plugin.handle, freeWheelingIn, &freeWheeling);
+    descriptor.connect_port (plugin.handle, enabledIn, &enabled);
+    descriptor.activate (plugin.handle);
 }
 
 Lv2StateHost::~Lv2StateHost()
 {
-    descriptor->deactivate (instance);
-    descriptor->cleanup (instance);
+    plugin.descriptor->deactivate (plugin.handle);
 }
 
 bool Lv2StateHost::restore (const void* data, size_t size)
 {
-    toRetrieve.assign (static_cast<const char*> (data), size);
-    return state->restore (instance, retrieve, this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features.list()) == LV2_STATE_SUCCESS;
+    return plugin.restore ({static_cast<const char*> (data), size}) == LV2_STATE_SUCCESS;
 }
 
 juce::MemoryBlock Lv2StateHost::save()
 {
-    stored.clear();
-    check (state->save (instance, store, this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features.list()) == LV2_STATE_SUCCESS);
-    return {stored.data(), stored.size()};
+    const auto stored = plugin.store();
+    check (stored.has_value());
+    return {stored->data(), stored->size()};
 }
 
 std::optional<juce::MemoryBlock> Lv2StateHost::chunkOf (const void* data, size_t size) const
@@ -133,31 +119,8 @@ void Lv2StateHost::play (const float* const* input, float* const* output, int fr
     auto* out = reinterpret_cast<LV2_Atom_Sequence*> (notifications.data());
     out->atom = {(uint32_t) (notificationBytes - sizeof (LV2_Atom)), chunkType};
 
-    descriptor->run (instance, (uint32_t) frames);
+    plugin.descriptor->run (plugin.handle, (uint32_t) frames);
 
     for (int c = 0; c < 2; ++c)
         std::copy (audio[(size_t) c + 2].begin(), audio[(size_t) c + 2].begin() + frames, output[c]);
-}
-
-LV2_State_Status Lv2StateHost::store (LV2_State_Handle self, uint32_t key, const void* value, size_t size, uint32_t type, uint32_t)
-{
-    auto& host = *static_cast<Lv2StateHost*> (self);
-
-    // The state string is stored as a string atom, which ends in a zero byte.
-    check (key == host.stateKey && type == host.stringType && size > 0 && static_cast<const char*> (value)[size - 1] == 0);
-    host.stored.assign (static_cast<const char*> (value), size - 1);
-    return LV2_STATE_SUCCESS;
-}
-
-const void* Lv2StateHost::retrieve (LV2_State_Handle self, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags)
-{
-    auto& host = *static_cast<Lv2StateHost*> (self);
-
-    if (key != host.stateKey)
-        return nullptr;
-
-    *size = host.toRetrieve.size() + 1;
-    *type = host.stringType;
-    *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
-    return host.toRetrieve.c_str();
 }

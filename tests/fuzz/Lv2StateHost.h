@@ -1,20 +1,17 @@
 #pragma once
 
 #include "PluginStateHost.h"
-#include "tests/support/Lv2HostFeatures.h"
+#include "tests/support/Lv2StateInstance.h"
 
-#include <lv2/state/state.h>
+#include <lv2/atom/atom.h>
 
 #include <array>
-#include <string>
 #include <vector>
 
 /**
-    The built LV2 module driven as an LV2 host drives it: the descriptor of
-    lv2_descriptor instantiated with the URID map, bounded block length and
-    options (the largest block) features; the state stored and retrieved
-    through the state interface as the plug-in's state string, JUCE's
-    base-64 text of the processor chunk; the ports connected, and blocks run.
+    The built LV2 module driven as an LV2 host drives it: its plug-in
+    instantiated, its state stored and retrieved as the plug-in's state
+    string (Lv2StateInstance), its ports connected, and blocks run.
 */
 class Lv2StateHost final : public PluginStateHost
 {
@@ -32,22 +29,9 @@ public:
     void play (const float* const* input, float* const* output, int frames) override;
 
 private:
-    static LV2_State_Status store (LV2_State_Handle self, uint32_t key, const void* value, size_t size, uint32_t type, uint32_t flags);
-    static const void* retrieve (LV2_State_Handle self, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags);
-
-    Lv2HostFeatures features {maxFrames};
-    const LV2_URID stringType = features.map (LV2_ATOM__String);
-    const LV2_URID sequenceType = features.map (LV2_ATOM__Sequence);
-    const LV2_URID chunkType = features.map (LV2_ATOM__Chunk);
-    LV2_URID stateKey = 0;
-
-    void* module = nullptr;
-    const LV2_Descriptor* descriptor = nullptr;
-    const LV2_State_Interface* state = nullptr;
-    LV2_Handle instance = nullptr;
-
-    /** What the plug-in last stored, and the string that it retrieves next. */
-    std::string stored, toRetrieve;
+    Lv2StateInstance plugin;
+    const LV2_URID sequenceType = plugin.features.map (LV2_ATOM__Sequence);
+    const LV2_URID chunkType = plugin.features.map (LV2_ATOM__Chunk);
 
     // The ports' buffers: the audio, the event sequences, and the controls.
     std::array<std::array<float, maxFrames>, 4> audio {};

@@ -53,12 +53,11 @@ Seeds forgedVst3 (const juce::MemoryBlock& initial, const juce::MemoryBlock& chu
 
 Seeds forgedLv2()
 {
-    return {{"state-string-negative-size", text ("-1.AAAA")},
-            {"state-string-2-gb", text ("2000000000.AAAA")},
-            {"state-string-size-no-number", text ("many.AAAA")},
-            {"state-string-size-empty", text (".AAAA")},
-            {"state-string-size-one-byte-over", text ("4.AAAAA")},
-            {"state-string-no-size", text ("AAAA")}};
+    Seeds seeds;
+    for (const auto& forged : forgedLv2StateStrings)
+        seeds.emplace_back (juce::String ("state-string-") + forged.what, text (forged.text));
+
+    return seeds;
 }
 
 /** The seeds of one format that its host makes of the initial state and the

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../support/Lv2HostFeatures.h"
+#include "../support/Lv2StateInstance.h"
 #include "../support/Vst3Component.h"
 #include "../support/Vst3StateLayout.h"
 
@@ -15,11 +15,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <lv2/atom/atom.h>
-#include <lv2/buf-size/buf-size.h>
-#include <lv2/options/options.h>
 #include <lv2/state/state.h>
-#include <lv2/urid/urid.h>
 
 #include <algorithm>
 #include <array>
@@ -43,6 +39,12 @@ constexpr int blockSize = 512;
 juce::File vst3ModuleFile()
 {
     return juce::File (VARNEL_VST3_BUNDLE "/Contents/x86_64-linux/Varnel Scope.so");
+}
+
+/** The LV2 bundle's module. */
+juce::File lv2ModuleFile()
+{
+    return juce::File (VARNEL_LV2_FOLDER "/Varnel Scope.lv2/VarnelScope.so");
 }
 
 /** The string ids of the 47 parameters. */
@@ -664,11 +666,6 @@ struct StateRestore
     HostState genuine {format, {}};
     juce::String targetBefore;
 };
-
-/** State strings that state a negative size, 2 GB in a few characters, no
-    number, one byte more than their characters hold, or no size at all. */
-constexpr std::array<const char*, 6> forgedLv2StateStrings {
-    "-1.AAAA", "2000000000.AAAA", "many.AAAA", ".AAAA", "4.AAAAA", "AAAA"};
 } // namespace
 
 TEST (ScopeLv2State, AStateStringOfAForgedSizeChangesNothingAndAGenuineOneRestoresExactly)
@@ -677,8 +674,8 @@ TEST (ScopeLv2State, AStateStringOfAForgedSizeChangesNothingAndAGenuineOneRestor
     ASSERT_TRUE (restore.loaded());
     ASSERT_NE (restore.targetBefore, restore.genuine.processorState()->toString());
 
-    for (const auto* text : forgedLv2StateStrings)
-        EXPECT_EQ (restore.restoreIntoTarget (restore.genuine.withChunkText (text)), restore.targetBefore) << text;
+    for (const auto& forged : forgedLv2StateStrings)
+        EXPECT_EQ (restore.restoreIntoTarget (restore.genuine.withChunkText (forged.text)), restore.targetBefore) << forged.text;
 
     EXPECT_EQ (restore.restoreIntoTarget (restore.genuine), restore.genuine.processorState()->toString());
     EXPECT_NEAR (parameter (*restore.target, Format::lv2, "scopeMs")->getValue(), 0.75f, 0.01f);
@@ -790,99 +787,22 @@ TEST (ScopeVst3State, ForgedPrivateDataIsLeftUnreadWithinBoundedTimeAndMemory)
     expectWithinBounds (forgedThenGenuine);
 }
 
-namespace
-{
-/** The LV2 module driven by hand as a host drives it: instantiated with the
-    features it needs, its state stored and restored through its state
-    interface, whose answer JUCE's host does not pass on. */
-class Lv2StateInterface
-{
-public:
-    Lv2StateInterface()
-    {
-        if (!module.open (VARNEL_LV2_FOLDER "/Varnel Scope.lv2/VarnelScope.so"))
-            return;
-
-        auto* entry = reinterpret_cast<const LV2_Descriptor* (*) (uint32_t)> (module.getFunction ("lv2_descriptor"));
-        descriptor = entry != nullptr ? entry (0) : nullptr;
-        if (descriptor == nullptr)
-            return;
-
-        interface = static_cast<const LV2_State_Interface*> (descriptor->extension_data (LV2_STATE__interface));
-        handle = descriptor->instantiate (descriptor, rate, VARNEL_LV2_FOLDER "/Varnel Scope.lv2/", features.list());
-    }
-
-    ~Lv2StateInterface()
-    {
-        if (handle != nullptr)
-            descriptor->cleanup (handle);
-    }
-
-    bool loaded() const { return handle != nullptr && interface != nullptr; }
-
-    /** The state string that the plug-in stores. */
-    std::string store()
-    {
-        stored.clear();
-        interface->save (handle, storeValue, this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, nullptr);
-        return stored;
-    }
-
-    LV2_State_Status restore (const std::string& text)
-    {
-        toRetrieve = text;
-        return interface->restore (handle, retrieveValue, this, 0, nullptr);
-    }
-
-private:
-    LV2_URID stateKey() { return features.map ((std::string (lv2Uri) + ":StateString").c_str()); }
-
-    static LV2_State_Status storeValue (LV2_State_Handle self, uint32_t key, const void* value, size_t size, uint32_t, uint32_t)
-    {
-        auto& host = *static_cast<Lv2StateInterface*> (self);
-        if (key == host.stateKey())
-            host.stored.assign (static_cast<const char*> (value), size > 0 ? size - 1 : 0);
-
-        return LV2_STATE_SUCCESS;
-    }
-
-    static const void* retrieveValue (LV2_State_Handle self, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags)
-    {
-        auto& host = *static_cast<Lv2StateInterface*> (self);
-        if (key != host.stateKey())
-            return nullptr;
-
-        *size = host.toRetrieve.size() + 1;
-        *type = host.features.map (LV2_ATOM__String);
-        *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
-        return host.toRetrieve.c_str();
-    }
-
-    juce::DynamicLibrary module;
-    const LV2_Descriptor* descriptor = nullptr;
-    const LV2_State_Interface* interface = nullptr;
-    LV2_Handle handle = nullptr;
-
-    Lv2HostFeatures features {blockSize};
-    std::string stored, toRetrieve;
-};
-} // namespace
-
 TEST (ScopeLv2StateInterface, RefusesAForgedStateStringAndAcceptsAGenuineOne)
 {
-    Lv2StateInterface plugin;
+    Lv2StateInstance plugin (lv2ModuleFile(), rate, blockSize);
     ASSERT_TRUE (plugin.loaded());
 
     const auto genuine = plugin.store();
-    ASSERT_FALSE (genuine.empty());
+    ASSERT_TRUE (genuine.has_value());
+    ASSERT_FALSE (genuine->empty());
 
-    for (const auto* text : forgedLv2StateStrings)
+    for (const auto& forged : forgedLv2StateStrings)
     {
-        EXPECT_NE (plugin.restore (text), LV2_STATE_SUCCESS) << text;
-        EXPECT_EQ (plugin.store(), genuine) << text;
+        EXPECT_NE (plugin.restore (forged.text), LV2_STATE_SUCCESS) << forged.text;
+        EXPECT_EQ (plugin.store(), genuine) << forged.text;
     }
 
-    EXPECT_EQ (plugin.restore (genuine), LV2_STATE_SUCCESS);
+    EXPECT_EQ (plugin.restore (*genuine), LV2_STATE_SUCCESS);
     EXPECT_EQ (plugin.store(), genuine);
 }
 
