@@ -706,7 +706,7 @@ void MeterComponent::paint (juce::Graphics& g)
     for (int i = 0; i < frame.numLevelBars; ++i)
         drawLevelBar (g, layout, frame.bars[(size_t) i]);
 
-    const auto lamps = clipLampsFor (layout, frame.channels);
+    const auto lamps = clipLampsFor (geo, frame.channels);
     for (size_t i = 0; i < lamps.size(); ++i)
         drawClipLamp (g, lamps[i], frame.lamps[i]);
 
@@ -733,6 +733,7 @@ const MeterComponent::Geometry& MeterComponent::currentGeometry()
         geometry.numBars = numBars;
         geometry.target = target;
         geometry.layout = layoutFor (width, height);
+        geometry.stereoBars = stereoBarsFor (geometry.layout);
         geometry.loudness = loudnessLayoutFor (geometry.layout);
         geometry.places = readingPlacesFor (geometry.layout, geometry.loudness, numBars, target);
     }
@@ -788,7 +789,7 @@ MeterComponent::Frame MeterComponent::frameFor (const Geometry& geo) const
     const auto& l = geo.layout;
     Frame f;
     f.channels = numBars;
-    f.numLevelBars = levelBarsFor (l, f.bars);
+    f.numLevelBars = levelBarsFor (geo, f.bars);
 
     for (int i = 0; i < f.channels; ++i)
     {
@@ -877,7 +878,7 @@ void MeterComponent::addChanges (const Frame& before, const Frame& now, const Ge
     }
 
     const auto& l = geo.layout;
-    const auto lamps = clipLampsFor (l, now.channels);
+    const auto lamps = clipLampsFor (geo, now.channels);
     for (size_t i = 0; i < lamps.size(); ++i)
         if (before.lamps[i] != now.lamps[i])
             add (lamps[i].getSmallestIntegerContainer().expanded (1));
@@ -1037,18 +1038,18 @@ void MeterComponent::drawLitLayer (juce::Graphics& g, const Layout& l) const
     }
 }
 
-int MeterComponent::levelBarsFor (const Layout& l, std::array<LevelBar, 5>& bars) const
+int MeterComponent::levelBarsFor (const Geometry& geo, std::array<LevelBar, 5>& bars) const
 {
     const auto peakColour = [this] (int i)
     { return clipLevel[i] > 0.0f ? Theme::red : Theme::text; };
 
     if (numBars != 2)
     {
-        bars[0] = {monoBarFor (l), rmsDb[0], peakLine[0], peakColour (0), false};
+        bars[0] = {monoBarFor (geo.layout), rmsDb[0], peakLine[0], peakColour (0), false};
         return 1;
     }
 
-    const auto r = stereoBarsFor (l);
+    const auto& r = geo.stereoBars;
     bars = {{{r.left, rmsDb[0], peakLine[0], peakColour (0), false},
              {r.rms, vuLevel, vuHold, Theme::accent, true},
              {r.right, rmsDb[1], peakLine[1], peakColour (1), false},
@@ -1057,16 +1058,15 @@ int MeterComponent::levelBarsFor (const Layout& l, std::array<LevelBar, 5>& bars
     return 5;
 }
 
-std::array<juce::Rectangle<float>, 2> MeterComponent::clipLampsFor (const Layout& l, int bars)
+std::array<juce::Rectangle<float>, 2> MeterComponent::clipLampsFor (const Geometry& geo, int bars) noexcept
 {
-    const auto lamp = [&l] (juce::Rectangle<float> bar)
-    { return juce::Rectangle<float> (bar.getX(), l.top, bar.getWidth(), 10.0f); };
+    const auto lamp = [&geo] (juce::Rectangle<float> bar)
+    { return juce::Rectangle<float> (bar.getX(), geo.layout.top, bar.getWidth(), 10.0f); };
 
     if (bars != 2)
-        return {lamp (monoBarFor (l)), {}};
+        return {lamp (monoBarFor (geo.layout)), {}};
 
-    const auto stereo = stereoBarsFor (l);
-    return {lamp (stereo.left), lamp (stereo.right)};
+    return {lamp (geo.stereoBars.left), lamp (geo.stereoBars.right)};
 }
 
 void MeterComponent::drawClipLamp (juce::Graphics& g, juce::Rectangle<float> lamp, bool lit) const

@@ -231,8 +231,10 @@ private:
         bool solid = false;
     };
 
+    struct Geometry;
+
     /** Fills in the bars shown, left to right, and returns their number. */
-    int levelBarsFor (const Layout&, std::array<LevelBar, 5>&) const;
+    int levelBarsFor (const Geometry&, std::array<LevelBar, 5>&) const;
     /** The row of a level in a bar: its top at 0 dB, its bottom at -60. */
     static float barYOf (juce::Rectangle<float> bar, float db) noexcept;
     /** The rows of a bar's fill below its rounded top edge, which are the
@@ -253,7 +255,7 @@ private:
     LayerCache::Key layerKey() const;
 
     /** The clip lamps over the left and right bars (or the mono bar, the second then empty). */
-    static std::array<juce::Rectangle<float>, 2> clipLampsFor (const Layout&, int numBars);
+    static std::array<juce::Rectangle<float>, 2> clipLampsFor (const Geometry&, int numBars) noexcept;
     void drawClipLamp (juce::Graphics&, juce::Rectangle<float> lamp, bool lit) const;
     void drawBarLabel (juce::Graphics&, const Layout&, juce::Rectangle<float> bar, const juce::String& text, float size, bool large) const;
     void drawLufsTrack (juce::Graphics&, const juce::String& label, juce::Rectangle<float> r) const;
@@ -300,6 +302,7 @@ private:
         float width = -1.0f, height = -1.0f, target = 0.0f;
         int numBars = 0;
         Layout layout;
+        StereoBars stereoBars; // of a stereo panel
         LoudnessLayout loudness;
         ReadingPlaces places;
     };
