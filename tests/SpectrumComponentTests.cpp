@@ -1,6 +1,7 @@
 #include "engine/PluginProcessor.h"
 #include "style/Theme.h"
 #include "support/ColourProbes.h"
+#include "support/Mouse.h"
 #include "support/ReferenceDrops.h"
 #include "support/Signals.h"
 #include "support/TemporaryHome.h"
@@ -20,6 +21,55 @@ namespace
 {
 constexpr double rate = 48000.0;
 const float halfScale = (float) testsignals::dbToGain (-6.02); // 0.4995
+
+/** The stream a TextRecorder's base writes to, made before it. */
+struct PostScriptSink
+{
+    juce::MemoryOutputStream stream;
+};
+
+/**
+    A graphics context that draws nothing but keeps the characters of the
+    texts drawn in one font height, in the order drawn. Spaces are not drawn,
+    so they are not kept. Without JUCE's software renderer the views draw
+    their texts with Graphics::drawText, glyph by glyph.
+*/
+class TextRecorder : private PostScriptSink,
+                     public juce::LowLevelGraphicsPostScriptRenderer
+{
+public:
+    TextRecorder (int w, int h, float fontHeight) :
+        juce::LowLevelGraphicsPostScriptRenderer (stream, {}, w, h),
+        height (fontHeight)
+    {
+    }
+
+    void fillRect (const juce::Rectangle<int>&, bool) override {}
+    void fillRect (const juce::Rectangle<float>&) override {}
+    void fillRectList (const juce::RectangleList<float>&) override {}
+    void fillPath (const juce::Path&, const juce::AffineTransform&) override {}
+    void drawImage (const juce::Image&, const juce::AffineTransform&) override {}
+    void drawLine (const juce::Line<float>&) override {}
+
+    void drawGlyph (int glyph, const juce::AffineTransform&) override
+    {
+        const auto& font = getFont();
+        if (std::abs (font.getHeight() - height) > 0.01f)
+            return;
+
+        const juce::String characters ("0123456789.-HzdBACDEFG#");
+        juce::Array<int> glyphs;
+        juce::Array<float> offsets;
+        font.getTypefacePtr()->getGlyphPositions (characters, glyphs, offsets);
+        const int i = glyphs.indexOf (glyph);
+        text << (i >= 0 ? characters.substring (i, i + 1) : juce::String ("?"));
+    }
+
+    juce::String text;
+
+private:
+    float height;
+};
 
 class Spectrum : public ::testing::Test
 {
@@ -83,6 +133,15 @@ protected:
         juce::Graphics g (image);
         spectrum->paint (g);
         return image;
+    }
+
+    /** The pointer read-out's text as the view draws it, without its spaces, such as "1000Hz-20.0dBB5". */
+    juce::String drawnReadout()
+    {
+        TextRecorder recorder (spectrum->getWidth(), spectrum->getHeight(), 15.0f);
+        juce::Graphics g (recorder);
+        spectrum->paint (g);
+        return recorder.text;
     }
 
     SpectrumGeometry geometry() const
@@ -985,6 +1044,58 @@ TEST_F (Spectrum, HoverReadoutFollowsThePointer)
     const auto without = render();
     EXPECT_GT (changedPixels (image, without, (int) g.xOf (300.0f), (int) g.xOf (300.0f) + 1, 60, (int) g.bottom - 20), 100)
         << "the pointer line";
+}
+
+TEST_F (Spectrum, HoverReadoutReadsTheToneOnBothSidesOfItsPointAtEveryWidth)
+{
+    set ("specSmooth", 0.0f);
+    set ("specHistory", 0.0f);
+    frames (2);
+    const double binWidth = rate / spectrum->fftSize;
+    const float level = -20.0f;
+    int finerThanBins = 0;
+
+    // From a narrow pane of the suite, through the spectrum window at its narrowest and about its default, to full HD.
+    for (const int width : {320, 620, 960, 1920})
+    {
+        spectrum->setSize (width, 540);
+        const auto g = geometry();
+
+        for (const double nominal : {30.0, 60.0, 150.0, 400.0, 1000.0, 3000.0, 10000.0, 18000.0})
+        {
+            const double f = std::round (nominal / binWidth) * binWidth;
+            writeTone (f, (float) testsignals::dbToGain (level));
+            frames (2);
+
+            // The readings a pixel at a time over two pixels either side of the tone. The curve's point for the
+            // tone's column lies on the left edge of the pixel at x, so its peak is drawn in the pixels x - 1 and x.
+            const int x = (int) g.xOf ((float) f);
+            std::vector<float> readings;
+            juce::String texts;
+            for (int dx = -2; dx <= 2; ++dx)
+            {
+                spectrum->mouseMove (testmouse::at (*spectrum, {(float) (x + dx), 200.0f}));
+                const auto text = drawnReadout();
+                ASSERT_TRUE (text.contains ("Hz") && text.contains ("dB")) << text;
+                readings.push_back (text.fromFirstOccurrenceOf ("Hz", false, false).upToFirstOccurrenceOf ("dB", false, false).getFloatValue());
+                texts << text << "  ";
+            }
+
+            const auto where = juce::String (width) + " px, " + juce::String (f, 1) + " Hz: " + texts;
+            EXPECT_NEAR (readings[1], level, 1.5f) << where;
+            EXPECT_NEAR (readings[2], level, 1.5f) << where;
+
+            // Where those pixels together span less than half a bin, each reads the bin nearest to it: the tone's.
+            if (g.freqAt ((float) x + 3.0f) - g.freqAt ((float) x - 2.0f) < 0.5 * binWidth)
+            {
+                ++finerThanBins;
+                for (const float reading : readings)
+                    EXPECT_NEAR (reading, level, 1.5f) << where;
+            }
+        }
+    }
+
+    EXPECT_GT (finerThanBins, 0) << "the bass, where pixels are finer than bins, is among the cases";
 }
 
 TEST_F (Spectrum, SpectrogramPictureIsDrawnOldestColumnFirst)

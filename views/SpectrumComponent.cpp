@@ -807,6 +807,14 @@ void SpectrumComponent::updateBinColumns (const SpectrumGeometry& g)
     }
 }
 
+juce::Range<int> SpectrumComponent::BinColumns::binsOf (int column) const noexcept
+{
+    // The bins of the band go to the columns in order, so each column holds one run.
+    const auto run = std::lower_bound (runs.begin(), runs.end(), column, [] (const Run& r, int c)
+                                       { return r.column < c; });
+    return run != runs.end() && run->column == column ? juce::Range<int> (run->first, run->end) : juce::Range<int>();
+}
+
 void SpectrumComponent::buildColumn (const std::vector<float>& db, const SpectrumGeometry& g, std::vector<float>& out)
 {
     updateBinTables();
@@ -1429,7 +1437,7 @@ void SpectrumComponent::drawReferenceLabel (juce::Graphics& g, const SpectrumGeo
 void SpectrumComponent::drawHoverReadout (juce::Graphics& g, const SpectrumGeometry& geo)
 {
     const float f = geo.freqAt (hoverX);
-    const float v = displayDb[(size_t) SpectralFrame::binOf (f, fftSize, numBins, displayRate)];
+    const float v = levelAt (hoverX, geo);
 
     if (geo.plotH > 0.0f)
     {
@@ -1442,6 +1450,28 @@ void SpectrumComponent::drawHoverReadout (juce::Graphics& g, const SpectrumGeome
     const juce::Rectangle<float> box (SpectrumLayout::followBoxX (hoverX, 8.0f, 244.0f, geo.areaX, geo.areaW), 32.0f, 244.0f, 27.0f);
     fillRounded (g, box, Theme::panel.withAlpha ((juce::uint8) 0xeb));
     readoutText.draw (g, readout, text.readout, Theme::text, box, juce::Justification::centred);
+}
+
+float SpectrumComponent::levelAt (float x, const SpectrumGeometry& geo)
+{
+    updateBinTables();
+    updateBinColumns (geo);
+
+    // The pixel at x shows the curve from the point of its own column to the point of the next one: the read-out is
+    // the strongest bin of both. Where pixels are finer than bins, neither may hold one and the curve there is
+    // bridged between bins: the read-out is then the bin nearest to x's frequency.
+    const int own = juce::jlimit (0, std::max (1, (int) geo.areaW) - 1, (int) (x - geo.areaX));
+    auto bins = binColumns.binsOf (own);
+    const auto next = binColumns.binsOf (own + 1);
+    if (bins.isEmpty())
+        bins = next;
+    else if (!next.isEmpty())
+        bins.setEnd (next.getEnd());
+
+    if (bins.isEmpty())
+        return displayDb[(size_t) SpectralFrame::binOf (geo.freqAt (x), fftSize, numBins, displayRate)];
+
+    return *std::max_element (displayDb.begin() + bins.getStart(), displayDb.begin() + bins.getEnd());
 }
 
 void SpectrumComponent::drawPianoToggle (juce::Graphics& g)

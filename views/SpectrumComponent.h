@@ -192,6 +192,10 @@ private:
     std::vector<juce::Rectangle<int>> curveAreas;              // the strips this frame repaints
     static juce::Rectangle<float> referenceLabelArea (const SpectrumGeometry&);
     void drawHoverReadout (juce::Graphics&, const SpectrumGeometry&);
+
+    /** The level (without tilt) read out at x: the strongest bin of the curve's columns drawn in the pixel there
+        or, where they hold none, the bin nearest to x's frequency. */
+    float levelAt (float x, const SpectrumGeometry&);
     void drawPianoToggle (juce::Graphics&);
 
     /** The per-pixel-column maximum of db (with tilt) over the bins of each column, smoothed but never below that maximum. */
@@ -231,6 +235,9 @@ private:
             int column, first, end;
         };
         std::vector<Run> runs;
+
+        /** The bins of a column; empty when none falls into it. */
+        juce::Range<int> binsOf (int column) const noexcept;
     };
 
     Parameters params;
