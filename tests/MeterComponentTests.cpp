@@ -562,6 +562,11 @@ float textWidth (const juce::Font& font, const juce::String& text)
 }
 
 constexpr float smallestType = 8.0f;
+
+/** The least type size at which a number reads (its minus sign a dash, not a
+    dot), and the least space between two numbers, or a number and its label,
+    that keeps them apart. */
+constexpr float readableSize = 10.0f, readableGap = 5.0f;
 } // namespace
 
 TEST_F (Meter, EveryReadingFitsItsBoxAtEveryMeterWidth)
@@ -618,28 +623,73 @@ TEST_F (Meter, EveryReadingFitsItsBoxAtEveryMeterWidth)
             EXPECT_FALSE (lr.caption.intersects (box)) << where;
             EXPECT_FALSE (lr.caption.intersects (lr.heading)) << where;
         }
+    }
+}
 
-        // The statistics: every label and the widest value of each, its unit
-        // in full or, where that would take too small a type, as " dB".
-        EXPECT_GE (lr.valueSize, smallestType) << where;
-        const juce::String truePeak = lr.shortTruePeakUnit ? "-99.9 dB" : "-99.9 dBTP";
-        const juce::String widest[] {truePeak, "-88.8 LU", "-88.8", "-88.8", "-88.8", "-88.8"};
-        const char* const names[] {"TP", "LRA", "PLR", "PSR", "Mx", "Sx"};
+TEST (MeterLayout, LoudnessFiguresKeepAReadableSizeOrAreLeftOutLastFirst)
+{
+    const char* const names[] {"TP", "LRA", "PLR", "PSR", "Mx", "Sx"};
 
-        for (size_t i = 0; i < 6; ++i)
+    // From the narrowest meter column of the windows on, and narrower.
+    for (int w = 40; w <= 544; ++w)
+    {
+        const auto l = MeterComponent::layoutFor ((float) w, 588.0f);
+        const auto lr = MeterComponent::loudnessLayoutFor (l);
+        const auto where = "at " + juce::String (w);
+
+        // Those shown come first in reading order; of one left out nothing is drawn.
+        size_t shown = 0;
+        while (shown < 6 && !lr.values[shown].isEmpty())
+            ++shown;
+
+        for (size_t i = shown; i < 6; ++i)
         {
+            EXPECT_TRUE (lr.values[i].isEmpty() && lr.labels[i].isEmpty()) << where << ", " << names[i];
+        }
+
+        // All six wherever the windows put the meter.
+        if (w >= 150)
+        {
+            EXPECT_EQ (shown, 6u) << where;
+        }
+
+        // Each at a readable size: its widest reading, with the unit it is
+        // shown with, and the gap to its label fit its box.
+        if (shown > 0)
+        {
+            EXPECT_GE (lr.valueSize, readableSize) << where;
+        }
+
+        for (size_t i = 0; i < shown; ++i)
+        {
+            const auto widest = juce::String ("-88.8") + lr.units[i];
+            EXPECT_LE (textWidth (Fonts::mono (lr.valueSize), widest) + readableGap, lr.values[i].getWidth()) << where << ", " << names[i];
             EXPECT_LE (textWidth (Fonts::sans (11.5f), names[i]), lr.labels[i].getWidth()) << where << ", " << names[i];
-            EXPECT_LE (textWidth (Fonts::mono (lr.valueSize), widest[i]), lr.values[i].getWidth()) << where << ", " << names[i];
             EXPECT_LE (lr.labels[i].getRight(), lr.values[i].getX()) << where << ", " << names[i];
             EXPECT_TRUE (l.loudness.contains (lr.values[i])) << where << ", " << names[i];
+
+            for (size_t j = 0; j < i; ++j)
+            {
+                EXPECT_FALSE (lr.values[i].intersects (lr.values[j]) || lr.labels[i].intersects (lr.values[j])) << where << ", " << names[i] << " over " << names[j];
+            }
         }
 
-        // The full unit wherever the default column or wider leaves room.
-        if (size.x >= 264.0f)
+        // The units in full and the nominal size from the default column on.
+        if (w >= 264)
         {
-            EXPECT_FALSE (lr.shortTruePeakUnit) << where;
+            EXPECT_EQ (juce::String (lr.units[0]), " dBTP") << where;
+            EXPECT_EQ (juce::String (lr.units[1]), " LU") << where;
             EXPECT_EQ (lr.valueSize, 13.0f) << where;
         }
+    }
+
+    // Narrower than the windows go, each figure keeps a line of its own
+    // before it is left out: true peak, loudness range and the integrated
+    // loudness's ratio stay the longest.
+    const auto narrow = MeterComponent::loudnessLayoutFor (MeterComponent::layoutFor (100.0f, 588.0f));
+    for (size_t i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ (narrow.values[i].isEmpty(), i >= 3) << names[i];
     }
 }
 
@@ -678,10 +728,6 @@ std::vector<juce::Range<float>> shownNumbers (const MeterComponent::BarReadouts&
     return texts;
 }
 
-/** The least type size at which a number over the bars reads (its minus sign
-    a dash, not a dot), and the least space between two numbers that keeps
-    them apart. */
-constexpr float readableSize = 10.0f, readableGap = 5.0f;
 } // namespace
 
 TEST_F (Meter, NumbersOverTheBarsKeepAReadableSizeAndTheirGapOrAreLeftOut)
@@ -771,6 +817,39 @@ TEST_F (Meter, NarrowMeterDrawsEachNumberApartAtAReadableSize)
         const float smallest = 0.9f * textWidth (Fonts::mono (readableSize), "-10.2");
         for (const auto& number : numbers)
             EXPECT_GE ((float) number.getLength(), smallest) << where << ": a number at columns " << number.getStart() << " to " << number.getEnd();
+    }
+}
+
+TEST_F (Meter, NarrowMeterDrawsTheLoudnessFiguresAtAReadableSize)
+{
+    // Every loudness statistic at -11.6 (the loudness range, never below
+    // zero, at 11.6), as the narrowest meter column of the Suite draws them:
+    // each number's ink, from its minus to its last digit, as wide as the
+    // text at the least readable size, not shrunk to a smaller one with a
+    // dot for its minus.
+    meter->truePeakDb = meter->maxMomentary = meter->maxShortTerm = -11.6f;
+    meter->integrated = meter->shortTerm = 0.0f;
+    meter->loudnessRange = 11.6f;
+
+    constexpr int width = 150, height = 588;
+    meter->setSize (width, height);
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    {
+        juce::Graphics g (image);
+        meter->paintEntireComponent (g, false);
+    }
+
+    const auto lr = MeterComponent::loudnessLayoutFor (MeterComponent::layoutFor ((float) width, (float) height));
+    const char* const names[] {"TP", "LRA", "PLR", "PSR", "Mx", "Sx"};
+    for (size_t i = 0; i < 6; ++i)
+    {
+        ASSERT_FALSE (lr.values[i].isEmpty()) << names[i];
+        const auto text = juce::String (i == 1 ? "11.6" : "-11.6") + lr.units[i];
+        const auto runs = textink::columnRuns (image, lr.values[i].getSmallestIntegerContainer(), width - 6);
+        ASSERT_FALSE (runs.empty()) << names[i];
+
+        const int inked = runs.back().getEnd() - runs.front().getStart();
+        EXPECT_GE ((float) inked, 0.9f * textWidth (Fonts::mono (readableSize), text)) << names[i] << " \"" << text << "\"";
     }
 }
 

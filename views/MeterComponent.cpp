@@ -10,6 +10,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -51,11 +52,16 @@ constexpr float narrowPanel = 208.0f;
 /** The widest statistic a bar shows: a sign, two digits and a decimal. */
 const char* const widestReading = "-88.8";
 
-/** The width of the widest reading in the numbers' monospaced face per
-    pixel of type size (widths grow in proportion to the size). */
+/** The width of a text in the numbers' monospaced face per pixel of type
+    size (widths grow in proportion to the size). */
+float widthPerPixel (const juce::String& text)
+{
+    return Fonts::mono (100.0f).getStringWidthFloat (text) / 100.0f;
+}
+
 float widestReadingWidth()
 {
-    static const float width = Fonts::mono (100.0f).getStringWidthFloat (widestReading) / 100.0f;
+    static const float width = widthPerPixel (widestReading);
     return width;
 }
 
@@ -91,6 +97,9 @@ const char* const lufsLabels[] {"M", "S", "I"};
 
 /** The labels of the loudness statistics, in reading order. */
 const char* const statLabels[] {"TP", "LRA", "PLR", "PSR", "Mx", "Sx"};
+
+/** The units a loudness statistic can be shown with, longest first (the rest null). */
+const char* const statUnits[][3] {{" dBTP", " dB", ""}, {" LU", ""}, {""}, {""}, {""}, {""}};
 
 /** The parts of a loudness row: its label, level track and value. */
 struct LufsRow
@@ -447,30 +456,66 @@ MeterComponent::LoudnessLayout MeterComponent::loudnessLayoutFor (const Layout& 
     area.removeFromTop (7.0f); // a gap, the rule and a gap
 
     // Labels in a column as wide as the widest of them; the values, right
-    // aligned, in one size that fits the widest reading of each column.
+    // aligned, in one size that fits the widest reading of each and the gap
+    // to its label.
     float labelWidth = 0.0f;
     for (const auto* label : statLabels)
         labelWidth = std::max (labelWidth, Fonts::sans (11.5f).getStringWidthFloat (label) + 2.0f * textGap);
 
-    for (size_t row = 0; row < 3; ++row)
+    struct Stat
     {
-        auto line = area.removeFromTop (22.0f);
-        const std::array<juce::Rectangle<float>, 2> halves {line.removeFromLeft (0.5f * lw), line};
+        juce::Rectangle<float> label, value;
+        const char* unit;
+        float size;
+    };
 
-        for (size_t side = 0; side < 2; ++side)
+    // A statistic in a box with the longest of its units that fits at the
+    // smallest size, or nothing where none fits.
+    const auto fit = [labelWidth] (size_t stat, juce::Rectangle<float> box) -> std::optional<Stat>
+    {
+        auto inner = box.reduced (3.0f, 0.0f);
+        const auto label = inner.removeFromLeft (std::min (inner.getWidth(), labelWidth));
+        for (const char* unit : statUnits[stat])
+            if (unit != nullptr)
+                if (const float size = numberSizeIn (inner.getWidth(), 13.0f, widthPerPixel (widestReading + juce::String (unit))); size >= smallestNumberSize)
+                    return Stat {label, inner, unit, size};
+
+        return std::nullopt;
+    };
+
+    const auto keep = [&r] (size_t stat, const Stat& s)
+    {
+        r.labels[stat] = s.label;
+        r.values[stat] = s.value;
+        r.units[stat] = s.unit;
+        r.valueSize = std::min (r.valueSize, s.size);
+    };
+
+    // The statistics fill the lines in reading order, which is the order they
+    // are kept in: two to a line, each in its half, where both fit, else one
+    // across the line. Those that find no line are left out.
+    size_t next = 0;
+    for (int line = 0; line < 3 && next < r.values.size(); ++line)
+    {
+        const auto row = area.removeFromTop (22.0f);
+        if (next + 1 < r.values.size())
         {
-            auto inner = halves[side].reduced (3.0f, 0.0f);
-            r.labels[2 * row + side] = inner.removeFromLeft (std::min (inner.getWidth(), labelWidth));
-            r.values[2 * row + side] = inner;
+            const auto first = fit (next, row.withWidth (0.5f * lw)), second = fit (next + 1, row.withTrimmedLeft (0.5f * lw));
+            if (first && second)
+            {
+                keep (next++, *first);
+                keep (next++, *second);
+                continue;
+            }
         }
+
+        const auto alone = fit (next, row);
+        if (!alone)
+            break;
+
+        keep (next++, *alone);
     }
 
-    const auto mono = Fonts::mono (13.0f);
-    const float leftWidth = r.values[0].getWidth(), rightWidth = r.values[1].getWidth();
-    const float fullUnit = fittedSize (mono, "-88.8 dBTP", leftWidth);
-    r.shortTruePeakUnit = fullUnit < 10.0f;
-    const float truePeak = r.shortTruePeakUnit ? fittedSize (mono, "-88.8 dB", leftWidth) : fullUnit;
-    r.valueSize = std::min (truePeak, fittedSize (mono, "-88.8 LU", rightWidth));
     return r;
 }
 
@@ -826,8 +871,8 @@ MeterComponent::Frame MeterComponent::frameFor (const Geometry& geo) const
     }
 
     const Shown stats[] {
-        {readingText (truePeakDb, -100.0f, geo.loudness.shortTruePeakUnit ? " dB" : " dBTP"), truePeakDb > -1.0f ? Theme::red : Theme::text},
-        {tenthsText (loudnessRange, " LU"), Theme::accent},
+        {readingText (truePeakDb, -100.0f, geo.loudness.units[0]), truePeakDb > -1.0f ? Theme::red : Theme::text},
+        {tenthsText (loudnessRange, geo.loudness.units[1]), Theme::accent},
         {readingText (ratioOf (truePeakDb, integrated), -999.0f), Theme::accent2},
         {readingText (ratioOf (truePeakDb, shortTerm), -999.0f), Theme::accent2},
         {readingText (maxMomentary, -99.0f), Theme::textDim},

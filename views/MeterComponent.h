@@ -124,9 +124,10 @@ public:
     static StereoBars stereoBarsFor (const Layout&);
     static juce::Rectangle<float> monoBarFor (const Layout&) noexcept;
 
-    /** The least type size of a number over the bars, and the least space
-        between its text and the next number's (or the edge of its room). A
-        number without that room is left out, not made smaller. */
+    /** The least type size of a number over the bars or in the loudness
+        statistics, and the least space between its text and the next number's
+        (or the edge of its room, or its label). A number without that room is
+        left out, not made smaller. */
     static constexpr float smallestNumberSize = 10.0f, numberGap = 5.0f;
 
     /** The numbers over the bars: each box centred on its bar and clear of its
@@ -160,7 +161,11 @@ public:
     static BarReadouts monoReadoutsFor (const Layout&);
 
     /** The loudness readout's boxes and type sizes. A caption with no room is
-        left out (its box empty) rather than drawn over something else. */
+        left out (its box empty) rather than drawn over something else. The
+        statistics keep the smallest size and gap of the numbers over the bars:
+        a narrow panel shows them without their units, then one to a line, and
+        leaves out those that find no line, the last in reading order first
+        (their boxes empty). */
     struct LoudnessLayout
     {
         juce::Rectangle<float> heading, caption; // "LOUDNESS" and "BS.1770-4"
@@ -168,8 +173,8 @@ public:
         std::array<juce::Rectangle<float>, 3> rows;   // M, S, I
         std::array<juce::Rectangle<float>, 6> labels; // TP, LRA, PLR, PSR, Mx, Sx
         std::array<juce::Rectangle<float>, 6> values;
+        std::array<const char*, 6> units {"", "", "", "", "", ""}; // after each value, where it fits: " dBTP" or " dB", " LU"
         float valueSize = 13.0f;
-        bool shortTruePeakUnit = false; // " dB" in place of " dBTP" beside the "TP" label
     };
 
     static LoudnessLayout loudnessLayoutFor (const Layout&);
