@@ -93,7 +93,7 @@ void spectrogramFrame (benchmark::State& state)
 
         state.PauseTiming();
         const double analysisStart = juce::Time::getMillisecondCounterHiRes();
-        analysis.analyse (mono.data());
+        analysis.analyse (mono.data(), n);
         benchmark::ClobberMemory();
         analysisMs.push_back (juce::Time::getMillisecondCounterHiRes() - analysisStart);
         state.ResumeTiming();

@@ -132,8 +132,7 @@ public:
         const ReaderScope reading (activeReaders);
         const auto version = layoutVersion.load();
         const int available = readSize.load();
-        const auto sinceStart = (int32_t) (end - historyStart.load());
-        const int recorded = (int) std::clamp<int64_t> (sinceStart, 0, available);
+        const int recorded = std::min (recordedBefore (end), available);
         const float* srcL = readLeft.load();
         const float* srcR = readRight.load();
         const uint32_t m = readMask.load();
@@ -164,6 +163,16 @@ public:
         std::copy (srcR, srcR + (count - toEnd), r + silent + toEnd);
 
         return layoutVersion.load() == version;
+    }
+
+    /** How many of the samples that end just before the free-running position
+        end were recorded since the history's start, at most its size: a copy
+        of more reads the older ones as silence. To go with a copy, read it
+        between two equal generation() values around the copy. */
+    int recordedBefore (uint32_t end) const noexcept
+    {
+        const auto sinceStart = (int32_t) (end - historyStart.load());
+        return (int) std::clamp<int64_t> (sinceStart, 0, readSize.load());
     }
 
     /** Samples per channel as the readers see it. */

@@ -75,7 +75,7 @@ TEST (SpectrogramEngine, BuildsThreeResolutionsWithTheirGains)
 
     // Silence reads the floor plus each band's gain.
     const std::vector<float> silence (history, 0.0f);
-    engine.analyse (silence.data());
+    engine.analyse (silence.data(), history);
     for (const auto& band : engine.bands)
         EXPECT_FLOAT_EQ (band.db[100], -120.0f + band.gainDb);
 }
@@ -85,13 +85,37 @@ TEST (SpectrogramEngine, EachBandReadsACentredSineAtItsLevelPlusItsGain)
     SpectrogramEngine engine;
     // 1500 Hz sits on a bin centre of all three sizes at 48 kHz.
     const auto mono = tone (1500.0, 0.5);
-    engine.analyse (mono.data());
+    engine.analyse (mono.data(), history);
 
     for (const auto& band : engine.bands)
     {
         const int bin = (int) std::lround (1500.0 * band.size / 48000.0);
         EXPECT_NEAR (band.db[(size_t) bin], -6.0206f + band.gainDb, 0.05f) << band.size;
         EXPECT_NEAR (engine.bandLevel (band, 1500.0f), -6.0206f + band.gainDb, 0.05f);
+    }
+}
+
+TEST (SpectrogramEngine, ABandReadsAsSilenceUntilItsWindowHoldsOnlyWhatWasRecordedSinceTheHistoryStarted)
+{
+    // The history started afresh `recorded` samples ago: a tone since, silence before.
+    SpectrogramEngine whole;
+    const auto mono = tone (1500.0, 0.5);
+    whole.analyse (mono.data(), history);
+
+    for (const int recorded : {0, 2047, 2048, 8191, 8192, 32767})
+    {
+        auto sinceStart = mono;
+        std::fill (sinceStart.begin(), sinceStart.end() - recorded, 0.0f);
+
+        SpectrogramEngine engine;
+        engine.analyse (sinceStart.data(), recorded);
+
+        for (size_t b = 0; b < 3; ++b)
+        {
+            const auto& band = engine.bands[b];
+            const auto expected = band.size <= recorded ? whole.bands[b].db : std::vector<float> (band.db.size(), -120.0f + band.gainDb);
+            EXPECT_EQ (band.db, expected) << band.size << " points, " << recorded << " samples since the start";
+        }
     }
 }
 
@@ -177,7 +201,7 @@ TEST (SpectrogramEngine, AToneIsBrightestWhereTheScalePutsIt)
         {
             SpectrogramEngine engine;
             const auto mono = tone (f, 0.05);
-            engine.analyse (mono.data());
+            engine.analyse (mono.data(), history);
 
             juce::Image picture (juce::Image::ARGB, 1, h, true);
             engine.writeColumn (picture, 0, monoStyle (scale));
@@ -229,7 +253,7 @@ TEST (SpectrogramEngine, AThinToneShowsAtTheSameBrightnessWhateverThePictureHeig
     {
         SpectrogramEngine engine;
         const auto mono = tone (c.f, testsignals::dbToGain (-30.0));
-        engine.analyse (mono.data());
+        engine.analyse (mono.data(), history);
 
         std::vector<Brightest> shown;
         for (int h : heights)
@@ -270,7 +294,7 @@ TEST (SpectrogramEngine, WhereRowsAreFinerThanBinsTheyReadBetweenTheTwoBinsAtThe
     const auto second = tone (71.9, testsignals::dbToGain (-50.0));
     for (size_t i = 0; i < mono.size(); ++i)
         mono[i] += second[i];
-    engine.analyse (mono.data());
+    engine.analyse (mono.data(), history);
 
     juce::Image picture (juce::Image::ARGB, 1, h, true);
     engine.writeColumn (picture, 0, monoStyle (0));
@@ -341,7 +365,7 @@ TEST (SpectrogramEngine, NonFiniteInputReadsAsSilence)
     auto mono = tone (1000.0, 0.5);
     mono[history - 10] = std::numeric_limits<float>::quiet_NaN();
     mono[history - 3000] = std::numeric_limits<float>::infinity();
-    engine.analyse (mono.data());
+    engine.analyse (mono.data(), history);
 
     for (const auto& band : engine.bands)
         for (float v : band.db)
@@ -352,7 +376,7 @@ TEST (SpectrogramEngine, DegenerateColumnsDrawNothingAndOneRowDrawsOnePixel)
 {
     SpectrogramEngine engine;
     const auto mono = tone (1000.0, 0.5);
-    engine.analyse (mono.data());
+    engine.analyse (mono.data(), history);
 
     juce::Image picture (juce::Image::ARGB, 2, 1, true);
     engine.writeColumn (picture, -1, monoStyle (0));

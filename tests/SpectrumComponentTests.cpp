@@ -1,6 +1,7 @@
 #include "engine/PluginProcessor.h"
 #include "style/Theme.h"
 #include "support/ColourProbes.h"
+#include "support/FakeCaptureBackend.h"
 #include "support/Mouse.h"
 #include "support/ReferenceDrops.h"
 #include "support/Signals.h"
@@ -464,6 +465,91 @@ TEST_F (Spectrum, ResizingClearsThePictureAndRestartsAtTheFirstColumn)
     for (int x = 1; x < 284; x += 7)
         for (int y = 0; y < 151; y += 5)
             ASSERT_EQ (spectrum->sgImage.getPixelAt (x, y), Theme::background) << x << ", " << y;
+}
+
+TEST_F (Spectrum, AfterARateChangeEachSpectrogramBandShowsTheToneOnceItsWindowHoldsOnlyTheNewRate)
+{
+    // System audio at 44.1 kHz, then the computer's output moves to 96 kHz:
+    // the capture hands the same three tones on at the new rate, one tone in
+    // the range each band shows alone.
+    FakeCaptureBackend fake;
+    set ("spectrogram", 1.0f);
+    spectrum->setSize (400, 300);
+
+    struct Tone
+    {
+        double frequency;
+        int window; // of the band that shows it
+    };
+
+    const Tone tones[] = {{100.0, 32768}, {1000.0, 8192}, {10000.0, 2048}};
+    std::vector<testsignals::ContinuousSine> sines;
+    const auto play = [&] (int n)
+    {
+        std::vector<float> mix ((size_t) n, 0.0f);
+        for (auto& sine : sines)
+        {
+            const auto s = sine.next ((size_t) n);
+            for (size_t i = 0; i < mix.size(); ++i)
+                mix[i] += s[i];
+        }
+
+        for (int done = 0; done < n; done += 512)
+            ASSERT_TRUE (fake.deliver (mix.data() + done, mix.data() + done, std::min (512, n - done)));
+    };
+    const auto playAt = [&] (double at)
+    {
+        fake.rate = at;
+        sines.clear();
+        for (const auto& tone : tones)
+            sines.emplace_back (at, tone.frequency, 0.25);
+    };
+
+    playAt (44100.0);
+    processor->setSystemAudio (true);
+    play (65536);
+    frames (3);
+
+    constexpr int perFrame = 1024;
+    playAt (96000.0);
+    std::vector<juce::Image> columns;
+    for (int k = 1; k <= 45; ++k)
+    {
+        play (perFrame);
+        const int column = spectrum->sgColumn;
+        frames (1);
+        EXPECT_EQ (spectrum->sgColumn, column + 1) << "one column per frame, also while bands wait";
+        columns.push_back (spectrum->sgImage.getClippedImage ({column, 0, 1, spectrum->sgImageH}).createCopy());
+    }
+
+    processor->setSystemAudio (false);
+
+    // The rows the tones light once every band holds the new rate only, with two rows to spare.
+    const int h = spectrum->sgImageH;
+    std::vector<bool> toneRows ((size_t) h, false);
+    for (size_t k = 40; k < columns.size(); ++k)
+        for (int y = 0; y < h; ++y)
+            if (columns[k].getPixelAt (0, y) != Theme::background)
+                for (int near = std::max (0, y - 2); near <= std::min (h - 1, y + 2); ++near)
+                    toneRows[(size_t) near] = true;
+
+    for (size_t k = 0; k < columns.size(); ++k)
+    {
+        const int recorded = perFrame * (int) (k + 1);
+        for (int y = 0; y < h; ++y)
+            ASSERT_TRUE (toneRows[(size_t) y] || columns[k].getPixelAt (0, y) == Theme::background)
+                << "nothing away from the tones, " << recorded << " samples after the change, row " << y;
+
+        // Each tone is drawn from the first column whose band's window holds only samples of the
+        // new rate on; until then its rows read as silence.
+        for (const auto& tone : tones)
+        {
+            const float t = SpectrogramEngine::scalePosition (0, (float) tone.frequency, spectrum->minHz, spectrum->maxHz);
+            const int row = juce::roundToInt ((float) (h - 1) * (1.0f - t));
+            EXPECT_EQ (columns[k].getPixelAt (0, row) != Theme::background, recorded >= tone.window)
+                << tone.frequency << " Hz, " << recorded << " samples after the change";
+        }
+    }
 }
 
 /** The row of a picture's column where it is brightest: the middle of the rows within a step of the brightest. */

@@ -43,11 +43,23 @@ inline bool copyEndingAt (const StereoRingBuffer& ring, const std::atomic<double
     return ok;
 }
 
+/** The newest n samples, oldest first, in recordedAt the rate they were
+    recorded at and in recorded how many of the history's newest samples were
+    recorded at it, since its start: a copy that reaches back further reads
+    the older ones as silence. */
+inline bool copyLatest (const StereoRingBuffer& ring, const std::atomic<double>& rate, float* left, float* right, int n, double& recordedAt, int& recorded) noexcept
+{
+    const auto generation = ring.generation();
+    const auto end = ring.writePos.load (std::memory_order_acquire);
+    recorded = ring.recordedBefore (end);
+    const bool ok = copyEndingAt (ring, rate, end, left, right, n, recordedAt);
+    return ok && ring.generation() == generation;
+}
+
 /** The newest n samples, oldest first, and in recordedAt the rate they were recorded at. */
 inline bool copyLatest (const StereoRingBuffer& ring, const std::atomic<double>& rate, float* left, float* right, int n, double& recordedAt) noexcept
 {
-    const auto generation = ring.generation();
-    const bool ok = copyEndingAt (ring, rate, ring.writePos.load (std::memory_order_acquire), left, right, n, recordedAt);
-    return ok && ring.generation() == generation;
+    int recorded = 0;
+    return copyLatest (ring, rate, left, right, n, recordedAt, recorded);
 }
 } // namespace RingReader

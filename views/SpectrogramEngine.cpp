@@ -38,10 +38,16 @@ SpectrogramEngine::SpectrogramEngine()
     }
 }
 
-void SpectrogramEngine::analyse (const float* mono) noexcept
+void SpectrogramEngine::analyse (const float* mono, int recorded) noexcept
 {
     for (auto& band : bands)
     {
+        if (band.size > recorded)
+        {
+            std::fill (band.db.begin(), band.db.end(), floorDb + band.gainDb);
+            continue;
+        }
+
         float* data = band.data.data();
         std::copy (mono + historySize - band.size, mono + historySize, data);
 

@@ -28,6 +28,12 @@
     thin tone between two rows' frequencies still shows at its level; where
     rows are finer than the bins the row reads between the two bins at its
     frequency. The bands are read so first, then cross-faded.
+
+    A band is analysed only once its window holds nothing from before the
+    history's start (when the history starts afresh at another rate): where
+    the silence that stands for the earlier samples ends, a transform sees a
+    sudden onset and spreads it over every frequency. Until then the band
+    reads as silence, as a window with nothing recorded in it would.
 */
 class SpectrogramEngine
 {
@@ -63,8 +69,10 @@ public:
 
     SpectrogramEngine();
 
-    /** Analyses the newest historySize samples (oldest first) at all three resolutions. */
-    void analyse (const float* mono) noexcept;
+    /** Analyses the newest historySize samples (oldest first) at all three
+        resolutions, of which the newest recorded were recorded since the
+        history's start; a band whose window reaches back further reads as silence. */
+    void analyse (const float* mono, int recorded) noexcept;
 
     /** The level in dB that a band reads at f, interpolated between bins. */
     float bandLevel (const Band& band, float f) const noexcept;

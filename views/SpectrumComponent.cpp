@@ -446,13 +446,14 @@ void SpectrumComponent::refreshSpectrogram (int channelMode)
 
     constexpr int n = SpectrogramEngine::historySize;
     double rate = 0.0;
-    if (!RingReader::copyLatest (processor.ring, processor.analysisRate, sgLeft.data(), sgRight.data(), n, rate))
+    int recorded = 0;
+    if (!RingReader::copyLatest (processor.ring, processor.analysisRate, sgLeft.data(), sgRight.data(), n, rate, recorded))
         return;
 
     FocusBands::mixBlock (sgMono.data(), sgLeft.data(), sgRight.data(), n, channelMode);
 
     spectrogram.sampleRate = rate;
-    spectrogram.analyse (sgMono.data());
+    spectrogram.analyse (sgMono.data(), recorded);
 
     const int w = getWidth() >= 17 ? getWidth() - 16 : 0;
     const int h = getHeight() >= 50 ? getHeight() - 49 : 0;
