@@ -1,10 +1,13 @@
 # Mends of our own to JUCE's plug-in wrappers, where the packaged JUCE trusts
-# what a host hands back to the plug-in. The packaged JUCE stays as it is: a
-# format target compiles a copy of the wrapper's source, made in the build
-# folder and patched at configure time, in place of the original. Each patch
-# in cmake/patches says in its heading what it guards. Configure stops when a
-# patch no longer applies, as after an update of JUCE: the patch then needs
-# bringing up to date, or dropping if JUCE has mended the fault itself.
+# what a host hands back to the plug-in, or answers a restore that the
+# plug-in refused as made: the mended wrappers restore the processor through
+# RefusableState (engine/RefusableState.h), which says whether it took the
+# state, and apply nothing of a refused one. The packaged JUCE stays as it
+# is: a format target compiles a copy of the wrapper's source, made in the
+# build folder and patched at configure time, in place of the original. Each
+# patch in cmake/patches says in its heading what it guards. Configure stops
+# when a patch no longer applies, as after an update of JUCE: the patch then
+# needs bringing up to date, or dropping if JUCE has mended the fault itself.
 
 find_program(VARNEL_PATCH_PROGRAM patch REQUIRED)
 

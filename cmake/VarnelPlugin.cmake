@@ -78,7 +78,7 @@ endif()
 # Lv2Description.cmake then completes. The module's name has no space: the
 # manifest names it as a relative URI.
 varnel_patched_juce_source(lv2_wrapper juce_audio_plugin_client/LV2/juce_LV2_Client.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/patches/juce-lv2-state-string-size.patch)
+    ${CMAKE_CURRENT_LIST_DIR}/patches/juce-lv2-state-string.patch)
 varnel_add_scope_plugin(VarnelScope_LV2 LV2
     SOURCES ${lv2_wrapper}
     EXPORTS lv2_descriptor lv2ui_descriptor)

@@ -316,10 +316,15 @@ void VarnelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VarnelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    restoreState (data, sizeInBytes);
+}
+
+bool VarnelAudioProcessor::restoreState (const void* data, int sizeInBytes)
+{
     const auto xml = VarnelState::xmlFromChunk (data, sizeInBytes);
 
     if (xml == nullptr || !xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
-        return;
+        return false;
 
     VarnelState::replaceState (apvts, *xml);
 
@@ -337,6 +342,7 @@ void VarnelAudioProcessor::setStateInformation (const void* data, int sizeInByte
     uiFracScope = layout.uiFracScope;
     uiFracSg = layout.uiFracSg;
     uiCompact = layout.uiCompact;
+    return true;
 }
 
 void VarnelAudioProcessor::setSystemAudio (bool on)

@@ -4,6 +4,7 @@
 
 #include "../editions/Edition.h"
 #include "LoudnessMeter.h"
+#include "RefusableState.h"
 #include "StereoRingBuffer.h"
 #include "SystemAudioCapture.h"
 
@@ -20,7 +21,8 @@
     audio is captured, the capture feeds those instead and the processor
     plays nothing.
 */
-class VarnelAudioProcessor : public juce::AudioProcessor
+class VarnelAudioProcessor : public juce::AudioProcessor,
+                             public RefusableState
 {
 public:
     /** A processor of the given edition, which holds for its whole life. */
@@ -51,6 +53,11 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** Refuses a chunk that is no binary XML block around a parameter tree of
+        this processor's type (VarnelState::xmlFromChunk): an empty one,
+        another plug-in's, or one over the document limits. */
+    bool restoreState (const void* data, int sizeInBytes) override;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 

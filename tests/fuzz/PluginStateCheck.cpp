@@ -50,6 +50,12 @@ void PluginStateCheck::run (const void* data, size_t size)
     check (taken || saved == initial);
     check (!taken || !host.statesMoreThanItHolds (data, size));
 
+    if (const auto chunk = host.chunkOf (data, size))
+    {
+        const auto state = VarnelState::xmlFromChunk (chunk->getData(), (int) chunk->getSize());
+        check (!taken || (state != nullptr && state->getTagName().equalsIgnoreCase ("PARAMS")));
+    }
+
     // Restored again, the state is answered and saved as the first time.
     check (host.restore (data, size) == taken);
     check (host.save() == saved);

@@ -13,8 +13,10 @@
     checks what follows; a broken check stops the run (libFuzzer then keeps
     the input that broke it). Every input starts from the state that the
     instance saved when the check began, and:
-    - a state that the plug-in refuses changes nothing, and one that states a
-      size of its own that its bytes cannot hold is refused;
+    - a state that the plug-in refuses changes nothing, the host's bypass
+      included; one that states a size of its own that its bytes cannot hold
+      is refused, and so is one whose processor chunk holds no parameter
+      tree that the plug-in reads;
     - the same state restored a second time is answered and saved as the
       first time;
     - whatever the plug-in then saves, it takes, and saves again byte for byte;

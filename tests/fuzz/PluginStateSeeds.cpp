@@ -7,15 +7,17 @@
 // - the initial state with parameter values out of range or off the steps;
 // - for VST3 the state with the host's bypass on;
 // - forged states: for LV2 state strings of sizes that their text cannot
-//   hold; for VST3 private data of a size that does not fit, and private
-//   data whose counts would have the decoder run for minutes, take memory
-//   without bound or overflow, and trees nested deep.
+//   hold; for VST3 private data of a size that does not fit, private data
+//   whose counts would have the decoder run for minutes, take memory without
+//   bound or overflow, trees nested deep, and the host's bypass on behind
+//   processor chunks that the plug-in refuses.
 
 #include "FuzzChecks.h"
 #include "Lv2StateHost.h"
 #include "Vst3StateHost.h"
 
 #include "engine/VarnelState.h"
+#include "tests/support/RefusedChunks.h"
 #include "tests/support/Vst3StateLayout.h"
 
 #include <cstring>
@@ -43,12 +45,18 @@ Seeds forgedVst3 (const juce::MemoryBlock& initial, const juce::MemoryBlock& chu
     // The tree of as many properties has no processor chunk in front: 38
     // bytes in all. Trees nested 12,000 deep keep the seed within the
     // fuzzer's longest input.
-    return {{"bypassed", withPrivateData (chunk, privateDataOf (privateTree (true)))},
-            {"private-data-size-over", oversized},
-            {"private-data-property-count", withPrivateData ({}, mostProperties())},
-            {"private-data-array-count", withPrivateData (chunk, mostArrayElements())},
-            {"private-data-children-count", withPrivateData (chunk, mostChildren())},
-            {"private-data-nested", withPrivateData (chunk, nestedTrees (12000))}};
+    const auto bypassed = privateDataOf (privateTree (true));
+    Seeds seeds {{"bypassed", withPrivateData (chunk, bypassed)},
+                 {"private-data-size-over", oversized},
+                 {"private-data-property-count", withPrivateData ({}, mostProperties())},
+                 {"private-data-array-count", withPrivateData (chunk, mostArrayElements())},
+                 {"private-data-children-count", withPrivateData (chunk, mostChildren())},
+                 {"private-data-nested", withPrivateData (chunk, nestedTrees (12000))}};
+
+    for (const auto& [what, refused] : refusedChunks())
+        seeds.emplace_back (juce::String ("refused-") + what + "-bypassed", withPrivateData (refused, bypassed));
+
+    return seeds;
 }
 
 Seeds forgedLv2()

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/Lv2StateInstance.h"
+#include "../support/RefusedChunks.h"
 #include "../support/Vst3Component.h"
 #include "../support/Vst3StateLayout.h"
 
@@ -869,6 +870,85 @@ TEST (ScopeVst3StateInterface, RefusesAChunkWhosePrivateDataIsNotTheWrappersOrDo
         EXPECT_TRUE (plugin.save() == genuine);
         EXPECT_EQ (plugin.restore (before, sized), Steinberg::kResultTrue);
         EXPECT_TRUE (plugin.save() == before);
+    }
+}
+
+TEST (ScopeLv2StateInterface, RefusesAStateStringOfAChunkThePluginRefuses)
+{
+    Lv2StateInstance plugin (lv2ModuleFile(), rate, blockSize);
+    ASSERT_TRUE (plugin.loaded());
+    const auto genuine = plugin.store();
+    ASSERT_TRUE (genuine.has_value());
+
+    for (const auto& [what, chunk] : refusedChunks())
+    {
+        EXPECT_NE (plugin.restore (chunk.toBase64Encoding().toStdString()), LV2_STATE_SUCCESS) << what;
+        EXPECT_EQ (plugin.store(), genuine) << what;
+    }
+}
+
+TEST (ScopeVst3StateInterface, RefusesAChunkThePluginRefusesAndLeavesItsBypassAsItWas)
+{
+    Vst3Component plugin (vst3ModuleFile());
+    ASSERT_TRUE (plugin.loaded());
+    const auto initial = plugin.save();
+    ASSERT_TRUE (initial.has_value());
+    const auto initialParts = vst3state::split (initial->getData(), initial->getSize());
+    ASSERT_TRUE (initialParts.has_value());
+
+    // A state of its own to start from, with the input gain raised and the
+    // bypass off.
+    auto xml = juce::AudioProcessor::getXmlFromBinary (initialParts->processorChunk.getData(), (int) initialParts->processorChunk.getSize());
+    ASSERT_NE (xml, nullptr);
+    ASSERT_NE (xml->getChildByAttribute ("id", "inputGain"), nullptr);
+    xml->getChildByAttribute ("id", "inputGain")->setAttribute ("value", 6.0);
+    juce::MemoryBlock startChunk;
+    juce::AudioProcessor::copyXmlToBinary (*xml, startChunk);
+    const auto bypassOff = vst3state::privateDataOf (vst3state::privateTree (false));
+    const auto bypassOn = vst3state::privateDataOf (vst3state::privateTree (true));
+    const auto start = vst3state::withPrivateData (startChunk, bypassOff);
+
+    // The same chunk as an earlier version of the plug-in wrote it: no
+    // schema mark, and no private data behind it.
+    xml->removeAttribute (VarnelState::schemaProperty);
+    xml->getChildByAttribute ("id", "inputGain")->setAttribute ("value", -6.0);
+    juce::MemoryBlock earlierChunk;
+    juce::AudioProcessor::copyXmlToBinary (*xml, earlierChunk);
+
+    for (const bool sized : {false, true})
+    {
+        SCOPED_TRACE (sized ? "a stream of known size" : "a stream of unknown size");
+
+        for (const auto& [what, chunk] : refusedChunks())
+        {
+            for (const auto& state : {vst3state::withPrivateData (chunk, bypassOn), chunk})
+            {
+                ASSERT_EQ (plugin.restore (start, sized), Steinberg::kResultTrue);
+                ASSERT_TRUE (plugin.save() == start);
+
+                const auto trace = juce::String (what) + (state == chunk ? ", alone" : ", with the bypass on behind it");
+                EXPECT_EQ (plugin.restore (state, sized), Steinberg::kResultFalse) << trace;
+                const auto kept = plugin.save();
+                ASSERT_TRUE (kept.has_value());
+                const auto keptParts = vst3state::split (kept->getData(), kept->getSize());
+                ASSERT_TRUE (keptParts.has_value());
+                EXPECT_TRUE (keptParts->processorChunk == startChunk) << trace << ": the parameters";
+                EXPECT_TRUE (keptParts->privateData == bypassOff) << trace << ": the bypass";
+            }
+        }
+
+        // Genuine states restore as before, the bypass with them.
+        EXPECT_EQ (plugin.restore (vst3state::withPrivateData (startChunk, bypassOn), sized), Steinberg::kResultTrue);
+        EXPECT_TRUE (plugin.save() == vst3state::withPrivateData (startChunk, bypassOn));
+        EXPECT_EQ (plugin.restore (earlierChunk, sized), Steinberg::kResultTrue);
+        const auto restored = plugin.save();
+        ASSERT_TRUE (restored.has_value());
+        const auto restoredParts = vst3state::split (restored->getData(), restored->getSize());
+        ASSERT_TRUE (restoredParts.has_value());
+        const auto restoredXml = juce::AudioProcessor::getXmlFromBinary (restoredParts->processorChunk.getData(), (int) restoredParts->processorChunk.getSize());
+        ASSERT_NE (restoredXml, nullptr);
+        EXPECT_EQ (storedValue (*restoredXml, "inputGain"), -6.0);
+        EXPECT_TRUE (restoredParts->privateData == bypassOn);
     }
 }
 
