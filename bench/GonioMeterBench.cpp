@@ -1,4 +1,5 @@
 #include "CopyFloor.h"
+#include "FocusedRefresh.h"
 #include "LiveFrames.h"
 #include "engine/PluginProcessor.h"
 #include "style/Theme.h"
@@ -7,7 +8,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -59,36 +59,6 @@ void paintAndCompare (benchmark::State& state, juce::Component& view, int scale)
     }
 
     CopyFloor (canvas.getWidth(), canvas.getHeight()).report (state, times);
-}
-
-/** Times a view's refresh as set up, and reports it against the refresh of
-    the full signal (focus off) measured in the same run: the counters
-    median_us and x_full, from medians of single refreshes. */
-template <typename View>
-void refreshAndCompare (benchmark::State& state, VarnelAudioProcessor& p, View& view)
-{
-    const auto timed = [&view]
-    {
-        const auto start = std::chrono::steady_clock::now();
-        view.refresh();
-        benchmark::ClobberMemory();
-        return std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();
-    };
-
-    std::vector<double> times;
-    for (auto _ : state)
-        times.push_back (timed());
-
-    const float focus = p.apvts.getRawParameterValue ("focus")->load();
-    set (p, "focus", 0.0f);
-    std::vector<double> full;
-    for (int i = 0; i < 300; ++i)
-        full.push_back (timed());
-    set (p, "focus", focus);
-
-    const double measured = CopyFloor::median (times);
-    state.counters["median_us"] = measured;
-    state.counters["x_full"] = measured / CopyFloor::median (full);
 }
 
 /** Goniometer refresh at 800 x 600; arguments "gonioMode", "focus" and the analysis rate in kHz. */

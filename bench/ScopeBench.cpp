@@ -1,4 +1,5 @@
 #include "CopyFloor.h"
+#include "FocusedRefresh.h"
 #include "engine/PluginProcessor.h"
 #include "views/ScopeComponent.h"
 
@@ -14,11 +15,12 @@ namespace
 constexpr int width = 1200, height = 400;
 constexpr int samplesPerFrame = 800; // 48 kHz at 60 frames per second
 
-/** A processor with a full ring of music-like signal and a 1200 x 400 scope. */
+/** A processor at an analysis rate with a full ring of music-like signal and a 1200 x 400 scope. */
 struct ScopeRig
 {
-    ScopeRig (float scopeMs, float zoom, bool peakHistory, int colourMode = 1)
+    ScopeRig (float scopeMs, float zoom, bool peakHistory, int colourMode = 1, double rate = 48000.0)
     {
+        processor.prepareToPlay (rate, 512);
         set ("scopeMs", scopeMs);
         set ("scopeZoom", zoom);
         set ("scopePeakHist", peakHistory ? 1.0f : 0.0f);
@@ -79,6 +81,17 @@ void BM_ScopeRefreshTriggered (benchmark::State& state)
     refreshFrames (state, 50.0f, 1.0f, (int) state.range (0)); // 2400 samples: triggered at 1200 px
 }
 
+/** The triggered frame focused on a band, against the full signal's in the
+    same run; arguments "scopeMs", "focus" and the analysis rate in kHz. */
+void BM_ScopeRefreshTriggeredFocused (benchmark::State& state)
+{
+    ScopeRig rig ((float) state.range (0), 1.0f, false, 1, 1000.0 * (double) state.range (2));
+    rig.set ("focus", (float) state.range (1));
+    rig.scope.refresh();
+
+    refreshAndCompare (state, rig.processor, rig.scope);
+}
+
 void BM_ScopeRefreshRolling (benchmark::State& state)
 {
     refreshFrames (state, 3000.0f, 1.0f); // the default window, 144000 samples
@@ -136,6 +149,16 @@ void BM_ScopePaintRolling (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_ScopeRefreshTriggered)->ArgName ("colourMode")->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
+// Scope Time 10 ms (480 samples at 48 kHz, 1920 at 192 kHz) and 50 ms, each band.
+BENCHMARK (BM_ScopeRefreshTriggeredFocused)
+    ->Args ({10, 1, 48})
+    ->Args ({10, 2, 48})
+    ->Args ({10, 3, 48})
+    ->Args ({50, 1, 48})
+    ->Args ({10, 1, 192})
+    ->Args ({10, 3, 192})
+    ->ArgNames ({"scopeMs", "focus", "kHz"})
+    ->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ScopeRefreshRolling)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ScopeRefreshRollingCatchUp)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ScopePaintTriggered)->ArgsProduct ({{0, 1, 2, 3}, {1, 2}})->ArgNames ({"colourMode", "scale"})->Unit (benchmark::kMicrosecond);

@@ -145,6 +145,30 @@ TEST (FocusBands, BlockFiltersMatchTheStreamingSplitFromZero)
     }
 }
 
+TEST (FocusBands, AdvancingOverSamplesEndsWhereSteppingDoes)
+{
+    // From a state of its own, over whole strides of four samples and over a
+    // remainder, at the lowest and highest common rates: both filters end
+    // where stepping sample by sample ends, but for float rounding.
+    const auto input = testsignals::whiteNoise (48000.0, 1.0, 0.2, 21);
+
+    for (const double rate : {44100.0, 192000.0})
+    {
+        const auto c = FocusBands::coefficients (rate);
+
+        for (const int n : {0, 3, 4, 2542, 4801})
+        {
+            FocusBands::State stepped {0.25f, -0.5f}, advanced = stepped;
+            for (int i = 0; i < n; ++i)
+                FocusBands::step (stepped, c, input[(size_t) i]);
+
+            FocusBands::advance (advanced, c, input.data(), n);
+            EXPECT_NEAR (advanced.lp200, stepped.lp200, 1e-6f) << rate << " Hz, " << n << " samples";
+            EXPECT_NEAR (advanced.lp2000, stepped.lp2000, 1e-6f) << rate << " Hz, " << n << " samples";
+        }
+    }
+}
+
 TEST (FocusBands, AWindowAfterItsPreRollHoldsTheSettledBandAtEveryRate)
 {
     // A loud bass under quiet mids and highs, and an offset: each band's

@@ -1,4 +1,5 @@
 #include "style/Theme.h"
+#include "support/BandResponse.h"
 #include "support/ProcessorFixture.h"
 #include "support/ReferencePictures.h"
 #include "support/Signals.h"
@@ -71,6 +72,55 @@ bool identical (const juce::Image& a, const juce::Image& b)
 
     return true;
 }
+
+/** A steady tone, amplitude sin (w k + phase) at sample k, and what each focus band settles at for it. */
+struct SteadyTone
+{
+    double rate, frequency, amplitude, phase;
+
+    double step() const { return 2.0 * M_PI * frequency / rate; }
+
+    float at (int64_t k) const { return (float) (amplitude * std::sin (step() * (double) k + phase)); }
+
+    std::vector<float> samples (int64_t first, int n) const
+    {
+        std::vector<float> out ((size_t) n);
+        for (int i = 0; i < n; ++i)
+            out[(size_t) i] = at (first + i);
+        return out;
+    }
+
+    /** The band's settled value at sample k: the tone through the band's response. */
+    double settled (int focus, int64_t k) const
+    {
+        const auto h = bandresponse::response (focus, frequency, rate);
+        return amplitude * std::abs (h) * std::sin (step() * (double) k + phase + std::arg (h));
+    }
+
+    /** The largest difference of the first n shown values from the band's
+        settled values from sample `start` on, in parts of the band's amplitude. */
+    double stray (const std::vector<float>& shown, int focus, int64_t start, int n) const
+    {
+        double worst = 0.0;
+        for (int s = 0; s < n; ++s)
+            worst = std::max (worst, std::abs (shown[(size_t) s] - settled (focus, start + s)));
+
+        return worst / (amplitude * bandresponse::gain (focus, frequency, rate));
+    }
+
+    /** The sample a window of n starts at when the newest sample is `last`: the
+        first rising zero crossing among the oldest 2048 of the newest n + 2048,
+        else the oldest of them. */
+    int64_t triggerSample (int64_t last, int n) const
+    {
+        const int64_t oldest = last - n - 2047;
+        for (int64_t k = oldest + 1; k < oldest + 2048; ++k)
+            if (at (k - 1) <= 0.0f && at (k) > 0.0f)
+                return k;
+
+        return oldest;
+    }
+};
 
 bool allFinite (const std::vector<float>& v, int n)
 {
@@ -236,6 +286,141 @@ TEST_F (Scope, TriggeredFocusKeepsOnlyTheChosenBand)
                 }
             }
         }
+    }
+}
+
+TEST_F (Scope, FocusedTriggeredTraceIsTheBandsSettledTraceFromItsFirstSample)
+{
+    // A steady -12 dBFS 1 kHz tone in both channels at Scope Time 10 ms, at
+    // phases of the tone against the samples that put the trigger at other
+    // points between two samples. From its first sample on, the trace is the
+    // focused band's settled trace (the tone through the band's response), so
+    // that its first period is like every later one; with the full signal the
+    // three bands are, and so are the colours they give the trace.
+    set ("scopeMs", 10.0f);
+    set ("scopeColorMode", 1.0f);
+
+    for (const double rate : {48000.0, 192000.0})
+    {
+        for (const double phase : {0.0, 0.3, 0.75})
+        {
+            for (int focus = 0; focus <= 3; ++focus)
+            {
+                processor->prepareToPlay (rate, 512);
+                set ("focus", (float) focus);
+                scope->setSize (rate > 96000.0 ? 1000 : 542, 300);
+
+                const SteadyTone tone {rate, 1000.0, testsignals::dbToGain (-12.0), phase * 2.0 * M_PI * 1000.0 / rate};
+                const int period = (int) std::lround (rate / 1000.0);
+                int64_t written = 0;
+
+                for (int frame = 0; frame < 3; ++frame)
+                {
+                    const int length = frame == 0 ? 16384 : 300 + 137 * frame;
+                    write (tone.samples (written, length));
+                    written += length;
+                    scope->refresh();
+                    ASSERT_FALSE (scope->rolling);
+
+                    const int n = scope->numSamples;
+                    const auto start = tone.triggerSample (written - 1, n);
+                    const auto where = juce::String (rate) + " Hz, trigger phase " + juce::String (phase) + " of a sample, focus " + juce::String (focus) + ", frame " + juce::String (frame);
+
+                    const std::vector<float>* bands[] = {&scope->low, &scope->mid, &scope->high};
+
+                    for (int band = 1; band <= 3; ++band)
+                    {
+                        if (focus != 0 && band != focus)
+                            continue;
+
+                        const auto& shown = focus == 0 ? *bands[band - 1] : scope->wave;
+                        EXPECT_LE (tone.stray (shown, band, start, n), 0.001) << where << ", band " << band << ": first period strays "
+                                                                              << 100.0 * tone.stray (shown, band, start, period) << " %";
+                    }
+
+                    if (focus != 0)
+                        continue;
+
+                    int wrong = 0, first = -1;
+                    for (int s = 0; s < n - 1; ++s)
+                    {
+                        const auto expected = scope->bandColour ((float) std::abs (tone.settled (1, start + s)),
+                                                                 (float) std::abs (tone.settled (2, start + s)),
+                                                                 (float) std::abs (tone.settled (3, start + s)));
+                        if (!sameColour (juce::Colour (scope->colours[(size_t) s]), expected, 1))
+                        {
+                            first = first < 0 ? s : first;
+                            ++wrong;
+                        }
+                    }
+
+                    EXPECT_EQ (wrong, 0) << where << ": samples in other colours than the settled bands give, the first at " << first;
+                }
+            }
+        }
+    }
+}
+
+TEST_F (Scope, LongestFocusedTriggeredWindowStartsSettled)
+{
+    // The longest window, 520192 samples at 192 kHz, in a panel wide enough
+    // to show it triggered: the window, its trigger search and the low band's
+    // pre-roll together are longer than the copy can hold. The trace still
+    // starts on the settled band.
+    processor->prepareToPlay (192000.0, 512);
+    set ("scopeMs", 5000.0f);
+    set ("scopeZoom", 0.25f);
+    set ("focus", 1.0f);
+    scope->setSize (260096, 300);
+
+    const SteadyTone tone {192000.0, 1000.0, testsignals::dbToGain (-12.0), 0.0};
+    const int written = 600000;
+    write (tone.samples (0, written));
+    scope->refresh();
+    ASSERT_FALSE (scope->rolling);
+    ASSERT_EQ (scope->numSamples, ScopeComponent::maxSamples);
+
+    const auto start = tone.triggerSample (written - 1, scope->numSamples);
+    EXPECT_LE (tone.stray (scope->wave, 1, start, 192), 0.001);
+    EXPECT_LE (tone.stray (scope->wave, 1, start, scope->numSamples), 0.001);
+}
+
+TEST_F (Scope, FocusedTriggeredPictureRepeatsPeriodByPeriodFromItsFirst)
+{
+    // A steady -12 dBFS 1 kHz tone at 48 kHz and Scope Time 10 ms: 480 samples
+    // over a plot 479 pixels wide, one sample per pixel column, so that a
+    // period of the tone spans 48 columns exactly. Each band's trace, and the
+    // full signal's band colours, look the same in the first period as five
+    // periods on.
+    set ("scopeMs", 10.0f);
+    scope->setSize (495, 300);
+    const SteadyTone tone {48000.0, 1000.0, testsignals::dbToGain (-12.0), 0.0};
+
+    for (int focus = 0; focus <= 3; ++focus)
+    {
+        processor->prepareToPlay (48000.0, 512);
+        set ("focus", (float) focus);
+        write (tone.samples (0, 16384));
+        scope->refresh();
+        ASSERT_FALSE (scope->rolling);
+        ASSERT_EQ (scope->numSamples, 480);
+
+        // The plot's rows, and the columns of the first period but the first,
+        // where the trace begins.
+        const auto picture = render (*scope);
+        const int shift = 5 * 48;
+        int differing = 0;
+
+        for (int x = 9; x < 8 + 48; ++x)
+        {
+            for (int y = 25; y < 300 - 7; ++y)
+            {
+                const auto p = picture.getPixelAt (x, y), q = picture.getPixelAt (x + shift, y);
+                differing += sameColour (p, q, 16) ? 0 : 1;
+            }
+        }
+
+        EXPECT_EQ (differing, 0) << "focus " << focus << ": pixels of the first period unlike five periods on";
     }
 }
 

@@ -61,6 +61,38 @@ inline Bands step (State& state, const Coefficients& c, float x) noexcept
     return {state.lp200, state.lp2000 - state.lp200, x - state.lp2000};
 }
 
+/** Advances both low-passes over n samples whose bands are not wanted, such
+    as a pre-roll, in a fraction of the time of stepping through them: four
+    samples at a time, a filter's output four samples on is its output now
+    times (1 - a)^4 plus the four inputs' share, which does not wait on that
+    output. It ends where stepping would, but for float rounding. */
+inline void advance (State& state, const Coefficients& c, const float* x, int n) noexcept
+{
+    struct Stride
+    {
+        float decay, w0, w1, w2, w3; // (1 - a)^4 and the four inputs' weights
+    };
+
+    const auto strideOf = [] (float a)
+    {
+        const float b = 1.0f - a;
+        return Stride {b * b * b * b, a * b * b * b, a * b * b, a * b, a};
+    };
+
+    const auto low = strideOf (c.lowCoeff), high = strideOf (c.highCoeff);
+    int i = 0;
+
+    for (; i + 4 <= n; i += 4)
+    {
+        const float* q = x + i;
+        state.lp200 = state.lp200 * low.decay + (low.w0 * q[0] + low.w1 * q[1] + low.w2 * q[2] + low.w3 * q[3]);
+        state.lp2000 = state.lp2000 * high.decay + (high.w0 * q[0] + high.w1 * q[1] + high.w2 * q[2] + high.w3 * q[3]);
+    }
+
+    for (; i < n; ++i)
+        step (state, c, x[i]);
+}
+
 /** A state that went non-finite (an overflow) returns to zero, so that one
     bad sample cannot hold every later output at NaN. */
 inline void resetIfNotFinite (State& state) noexcept

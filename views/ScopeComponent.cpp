@@ -320,17 +320,32 @@ void ScopeComponent::updateTriggered (int channelMode, double rate, const FocusB
 {
     const int n = numSamples;
 
+    // The band filters start on the history just before the window, so that their start from zero has died
+    // away at its first sample: the pre-roll of the focused band, or for the full signal, which all three bands
+    // colour, that of the low band (the slowest filter). The copy holds at most bufferSize samples: for the
+    // longest windows the pre-roll is cut to the room left, at least 2048 samples, over which the start falls
+    // below 2^-19 even at 192 kHz.
+    const int preRoll = std::min (FocusBands::preRollFor (rate, focus == 0 ? 1 : focus), bufferSize - triggerSearch - n);
+
     // Samples of another rate than the one the window and the filters were made for wait for the next frame.
     double recordedAt = 0.0;
-    if (!RingReader::copyLatest (processor.ring, processor.analysisRate, left.data(), right.data(), n + triggerSearch, recordedAt) || recordedAt != rate)
+    if (!RingReader::copyLatest (processor.ring, processor.analysisRate, left.data(), right.data(), preRoll + n + triggerSearch, recordedAt) || recordedAt != rate)
         return;
 
-    const int t = findTrigger (left.data(), right.data(), channelMode);
+    // The trigger is searched for after the pre-roll, in the first samples of the newest n + triggerSearch;
+    // the filters run from preRoll samples before it.
+    const int t = preRoll + findTrigger (left.data() + preRoll, right.data() + preRoll, channelMode);
+    float* mono = left.data() + (t - preRoll);
+    FocusBands::mixBlock (mono, mono, right.data() + (t - preRoll), preRoll + n, channelMode);
+
     FocusBands::State state;
+    FocusBands::advance (state, coefficients, mono, preRoll);
+    FocusBands::resetIfNotFinite (state);
+    mono += preRoll;
 
     for (int s = 0; s < n; ++s)
     {
-        const float x = FocusBands::monoMix (left[(size_t) (t + s)], right[(size_t) (t + s)], channelMode);
+        const float x = mono[s];
         const auto b = FocusBands::step (state, coefficients, x);
         FocusBands::resetIfNotFinite (state);
 
