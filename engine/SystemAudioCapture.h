@@ -22,7 +22,7 @@ public:
     /** What a capture hears. */
     enum class Reception
     {
-        receiving, ///< what the computer plays arrives (or the capture started moments ago)
+        receiving, ///< what the computer plays arrives, silence from a suspended output included (or the capture started moments ago)
         noServer,  ///< no sound server answers: none runs yet, or it stopped answering
         noOutput   ///< the server answers but has no output whose sound could be recorded
     };

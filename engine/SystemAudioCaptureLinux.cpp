@@ -7,6 +7,12 @@
 // follows the default output as it changes, and connects again after the
 // server went away. While nothing arrives it feeds silence, as a quiet mix
 // would sound, and publishes what is missing: the server, or an output.
+//
+// The program plays nothing while it captures, but what it played just
+// before is still queued in the server when the capture starts, and would
+// be recorded from the monitor as the computer's sound. So each recording,
+// once it runs, asks how long the program's own outputs take to play what
+// they hold, and hands on silence for what the monitor records until then.
 
 #include "SystemAudioCaptureBackend.h"
 
@@ -14,11 +20,14 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +39,8 @@ using Clock = std::chrono::steady_clock;
 constexpr auto retryInterval = std::chrono::milliseconds (1000);
 constexpr auto silenceAfter = std::chrono::milliseconds (300);
 constexpr auto silenceInterval = std::chrono::milliseconds (20);
+constexpr auto answerTimeout = std::chrono::milliseconds (300);
+constexpr auto ownOutputMargin = std::chrono::milliseconds (100);
 constexpr double rateBeforeAnyOutput = 48000.0;
 constexpr pa_usec_t fragmentMicroseconds = 10000;
 constexpr int capturePriority = 5;
@@ -114,6 +125,7 @@ private:
             }
 
             feedSilenceWhenQuiet (now);
+            pingWhenQuiet (now);
             publish (hearing (now));
 
             auto wake = quiet (now) ? now + silenceInterval : lastAudio + silenceAfter;
@@ -147,6 +159,7 @@ private:
     void disconnect()
     {
         closeStream();
+        pingSent.reset();
 
         if (context != nullptr)
         {
@@ -166,6 +179,45 @@ private:
         pa_context_set_subscribe_callback (c, onServerEvent, backend);
         release (pa_context_subscribe (c, (pa_subscription_mask_t) (PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SINK), nullptr, nullptr));
         static_cast<PulseCaptureBackend*> (backend)->lookUpDefaultOutput();
+    }
+
+    /** Once a recording runs, asks how long this program's own outputs on
+        the server take to play what they hold: asked then, the output's
+        latency is the one it keeps while it is recorded. */
+    static void onRecordingState (pa_stream* s, void* backend)
+    {
+        if (pa_stream_get_state (s) != PA_STREAM_READY)
+            return;
+
+        auto& self = *static_cast<PulseCaptureBackend*> (backend);
+
+        if (auto* query = pa_context_get_sink_input_info_list (self.context, onOwnOutput, backend))
+            pa_operation_unref (query);
+        else
+            self.holdUntil = Clock::now() + ownOutputMargin;
+    }
+
+    static void onOwnOutput (pa_context*, const pa_sink_input_info* info, int eol, void* backend)
+    {
+        auto& self = *static_cast<PulseCaptureBackend*> (backend);
+
+        if (eol != 0)
+        {
+            // Everything the program played before now has been rendered
+            // by the output, and so has reached its monitor, once the
+            // longest of these queues (what waits in the stream, and how
+            // far the output renders ahead) has played. The margin covers a
+            // block the program was still playing as capture switched on,
+            // and frames the monitor had at hand as the recording began.
+            self.holdUntil = Clock::now() + std::chrono::microseconds (self.ownQueue) + ownOutputMargin;
+            return;
+        }
+
+        // An output with nothing queued has nothing left to play; the
+        // latency the server gives for it is then not its own.
+        const char* process = pa_proplist_gets (info->proplist, PA_PROP_APPLICATION_PROCESS_ID);
+        if (process != nullptr && std::to_string (getpid()) == process && info->buffer_usec > 0)
+            self.ownQueue = std::max (self.ownQueue, info->buffer_usec + info->sink_usec);
     }
 
     /** The default output may have changed: a server event, or an output
@@ -226,6 +278,10 @@ private:
         attributes.minreq = (uint32_t) -1;
         attributes.fragsize = (uint32_t) pa_usec_to_bytes (fragmentMicroseconds, &format);
 
+        // Until the program's own outputs have been asked about, all that is recorded is held back.
+        ownQueue = 0;
+        holdUntil = Clock::time_point::max();
+        pa_stream_set_state_callback (stream, onRecordingState, this);
         pa_stream_set_read_callback (stream, onReadable, this);
 
         if (pa_stream_connect_record (stream, monitor, &attributes, (pa_stream_flags_t) (PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE)) < 0)
@@ -236,12 +292,15 @@ private:
 
         recordedOutput = output;
         rate = (double) outputRate;
+        streamStart = Clock::now();
+        streamFrames = 0;
     }
 
     void closeStream()
     {
         if (stream != nullptr)
         {
+            pa_stream_set_state_callback (stream, nullptr, nullptr);
             pa_stream_set_read_callback (stream, nullptr, nullptr);
             pa_stream_disconnect (stream);
             pa_stream_unref (stream);
@@ -259,41 +318,83 @@ private:
 
         while (pa_stream_peek (s, &data, &bytes) == 0 && bytes > 0)
         {
-            if (data != nullptr) // null data is a hole in the recording: nothing to analyse
-                self.deliver (static_cast<const float*> (data), bytes / sizeof (float));
-
+            // Null data is a hole in the recording: nothing to analyse, but its time passes.
+            self.deliver (static_cast<const float*> (data), bytes / sizeof (float));
             pa_stream_drop (s);
         }
     }
 
     void deliver (const float* interleaved, size_t samples)
     {
-        const int maxFrames = (int) scratchL.size();
+        const auto maxFrames = (int64_t) scratchL.size();
+        auto frames = (int64_t) (samples / 2);
         lastAudio = Clock::now();
 
-        while (samples >= 2)
+        // Frames are timed from the recording's connection; those rendered
+        // before holdUntil may hold the program's own output and are handed
+        // on as silence.
+        const auto heldUntilFrame = holdUntil == Clock::time_point::max()
+                                        ? INT64_MAX
+                                        : (int64_t) std::ceil (std::chrono::duration<double> (holdUntil - streamStart).count() * rate);
+        auto held = std::clamp<int64_t> (heldUntilFrame - streamFrames, 0, frames);
+        streamFrames += frames;
+
+        if (interleaved == nullptr)
+            return;
+
+        for (interleaved += 2 * held, frames -= held; held > 0; held -= maxFrames)
+            callback (silence.data(), silence.data(), (int) std::min (held, maxFrames), rate);
+
+        while (frames > 0)
         {
-            const int frames = deinterleaveStereo (interleaved, samples, scratchL.data(), scratchR.data(), maxFrames);
-            callback (scratchL.data(), scratchR.data(), frames, rate);
-            interleaved += 2 * (size_t) frames;
-            samples -= 2 * (size_t) frames;
+            const int done = deinterleaveStereo (interleaved, 2 * (size_t) frames, scratchL.data(), scratchR.data(), (int) maxFrames);
+            callback (scratchL.data(), scratchR.data(), done, rate);
+            interleaved += 2 * (size_t) done;
+            frames -= done;
         }
     }
 
     bool quiet (Clock::time_point now) const { return now - lastAudio >= silenceAfter; }
 
+    /** While nothing arrives, asks the server something now and then, to
+        tell one that answers from one that is hung. */
+    void pingWhenQuiet (Clock::time_point now)
+    {
+        if (!quiet (now) || context == nullptr || pa_context_get_state (context) != PA_CONTEXT_READY || pingSent.has_value() || now < nextPing)
+            return;
+
+        if (auto* ping = pa_context_get_server_info (context, onPingAnswer, this))
+        {
+            pingSent = now;
+            pa_operation_unref (ping);
+        }
+    }
+
+    static void onPingAnswer (pa_context*, const pa_server_info*, void* backend)
+    {
+        auto& self = *static_cast<PulseCaptureBackend*> (backend);
+        self.pingSent.reset();
+        self.nextPing = Clock::now() + silenceAfter;
+    }
+
     /** What the capture hears: the output's sound until it has been quiet
         as long as silence is fed after; then what is missing. A server
-        that answers without an output to record has no output; one that
-        does not answer, or that records but delivers nothing (hung), is as
-        good as none. */
+        that does not answer, or has left a question unanswered too long
+        (hung), is as good as none; one that answers without an output to
+        record has no output. An output that is recorded but delivers
+        nothing, as a suspended one does, plays silence. */
     Reception hearing (Clock::time_point now) const
     {
         if (!quiet (now))
             return Reception::receiving;
 
-        const bool answers = context != nullptr && pa_context_get_state (context) == PA_CONTEXT_READY;
-        return answers && stream == nullptr ? Reception::noOutput : Reception::noServer;
+        const bool connected = context != nullptr && pa_context_get_state (context) == PA_CONTEXT_READY;
+        const bool hung = pingSent.has_value() && now - *pingSent >= answerTimeout;
+
+        if (!connected || hung)
+            return Reception::noServer;
+
+        return stream == nullptr ? Reception::noOutput : Reception::receiving;
     }
 
     /** Once nothing has arrived for a while (no server, no output, or one
@@ -323,7 +424,12 @@ private:
     pa_context* context = nullptr;
     pa_stream* stream = nullptr;
     std::string recordedOutput;
-    Clock::time_point nextConnect, lastAudio;
+    Clock::time_point nextConnect, lastAudio, nextPing;
+    std::optional<Clock::time_point> pingSent;
+    pa_usec_t ownQueue = 0;
+    Clock::time_point holdUntil = Clock::time_point::max();
+    Clock::time_point streamStart;
+    int64_t streamFrames = 0;
     int64_t silentFrames = 0;
     BlockCallback callback;
     double rate = rateBeforeAnyOutput;

@@ -153,12 +153,12 @@ public:
     }
 
     /** Plays a file from another client process into the default output,
-        or into the named one. */
-    bool play (const juce::File& file, const juce::String& output = {})
+        or into the named one, with a buffer of the given length. */
+    bool play (const juce::File& file, const juce::String& output = {}, int bufferMilliseconds = 50)
     {
-        // A short buffer, as a desktop's players keep: the output's monitor
-        // then follows what plays closely.
-        juce::StringArray command {"paplay", "--latency-msec=50"};
+        // A short buffer by default, as a desktop's players keep: the
+        // output's monitor then follows what plays closely.
+        juce::StringArray command {"paplay", "--latency-msec=" + juce::String (bufferMilliseconds)};
         if (output.isNotEmpty())
             command.add ("--device=" + output);
         command.add (file.getFullPathName());
@@ -632,9 +632,23 @@ TEST_F (SystemAudioFromPulse, CaptureSaysWhatIsMissingWhileNothingArrivesAndNoLo
 {
     using Reception = SystemAudioCapture::Reception;
 
-    // From the first start on, with no server yet; each step holds for a while.
+    // From the first start on, with no server yet; each step holds for a
+    // while, and the SYSTEM button's tooltip says the same.
     server.kill();
     const auto p = capturingProcessor();
+    VarnelAudioProcessorEditor editor (*p);
+    double now = 0.0;
+    editor.clock = [&now]
+    { return now; };
+
+    const auto tipFor = [] (Reception heard)
+    {
+        using Editor = VarnelAudioProcessorEditor;
+        if (heard == Reception::noServer)
+            return juce::String (Editor::noServerTip);
+
+        return juce::String (heard == Reception::noOutput ? Editor::noOutputTip : Editor::systemTip);
+    };
 
     const struct
     {
@@ -653,6 +667,12 @@ TEST_F (SystemAudioFromPulse, CaptureSaysWhatIsMissingWhileNothingArrivesAndNoLo
          Reception::noServer},
         {"the server goes on", [&]
          { server.resume(); return true; },
+         Reception::receiving},
+        {"the default output is suspended: it plays silence", []
+         { return PulseTestServer::pactl ({"suspend-sink", "varnel_test", "1"}); },
+         Reception::receiving},
+        {"the default output wakes up", []
+         { return PulseTestServer::pactl ({"suspend-sink", "varnel_test", "0"}); },
          Reception::receiving},
         {"every output goes away", []
          { return PulseTestServer::unloadOutput ("varnel_test") && PulseTestServer::unloadOutput ("varnel_other"); },
@@ -680,6 +700,10 @@ TEST_F (SystemAudioFromPulse, CaptureSaysWhatIsMissingWhileNothingArrivesAndNoLo
                                { return p->systemAudioReception() != step.heard; },
                                600ms))
             << "changed after " << std::chrono::duration_cast<std::chrono::milliseconds> (Clock::now() - heardSince).count() << " ms";
+
+        now += 16.0;
+        editor.tick();
+        EXPECT_EQ (editor.systemButton.getTooltip(), tipFor (step.heard));
 
         // The switch and its saved value stay as they are.
         EXPECT_TRUE (p->sysAudioActive.load());
@@ -833,5 +857,74 @@ TEST_F (SystemAudioFromPulse, SwitchingBetweenOutputsOfTwoRatesNeverShowsTheTone
         SCOPED_TRACE (shown.what);
         EXPECT_EQ (shown.wrong, 0) << "a peak at " << shown.wrongHz << " Hz";
         EXPECT_GT (shown.right, 6 * 40);
+    }
+}
+
+TEST_F (SystemAudioFromPulse, SwitchedOnWhileTheInputPlaysTheCaptureAnalysesNothingTheProgramPlayedBefore)
+{
+    // The computer plays a 1 kHz tone. The standalone passes a microphone
+    // on to the default output ("Mute audio input" unticked), a 440 Hz sine
+    // near full scale, or the silence of a muted input, when SYSTEM is
+    // turned on; what it played last is still queued in the server then.
+    // Its device runs at 48 kHz and the output at 44.1 kHz, so that the
+    // history and the loudness statistics start afresh with the capture's
+    // first block and hold only what the capture analysed.
+    constexpr double microphoneAmplitude = 0.7;
+
+    struct Statistics
+    {
+        float truePeakDb, maxMomentary, maxShortTerm, integrated;
+    };
+
+    const auto switchOnWhileTheInputPlays = [&] (double inputAmplitude)
+    {
+        // A long buffer, which keeps the tone whole under load.
+        EXPECT_TRUE (server.play (toneFile, {}, 1000));
+        EXPECT_TRUE (server.sounds ("varnel_test"));
+
+        const auto p = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+        p->setSystemAudio (false);
+        p->prepareToPlay (48000.0, StandaloneDevice::blockSize);
+
+        StandaloneDevice device (*p, "varnel_test", microphoneFrequency, inputAmplitude);
+        EXPECT_TRUE (device.running());
+        std::this_thread::sleep_for (500ms);
+        p->setSystemAudio (true);
+        std::this_thread::sleep_for (4s);
+
+        // Every sample analysed since the switch, and the silence of the
+        // history before it: the tone alone, never above its own peak.
+        const int n = (int) (8.0 * serverRate);
+        std::vector<float> l ((size_t) n), r ((size_t) n);
+        EXPECT_TRUE (p->ring.copyLatest (l.data(), r.data(), n));
+        EXPECT_EQ (p->analysisRate.load(), serverRate);
+
+        std::optional<int> firstLoud;
+        int lastLoud = 0;
+        for (const auto* channel : {&l, &r})
+            for (int i = 0; i < n; ++i)
+                if (std::abs ((*channel)[(size_t) i]) > 1.01 * toneAmplitude)
+                    firstLoud = std::min (firstLoud.value_or (i), i), lastLoud = std::max (lastLoud, i);
+
+        EXPECT_FALSE (firstLoud.has_value()) << "the input analysed over " << 1000.0 * (lastLoud - firstLoud.value_or (0)) / serverRate << " ms";
+
+        server.players.back()->kill();
+        const auto& meter = p->loudness;
+        return Statistics {juce::Decibels::gainToDecibels (meter.truePeakMax.load()), meter.maxMomentary.load(), meter.maxShortTerm.load(), meter.integrated.load()};
+    };
+
+    for (int run = 0; run < 3; ++run)
+    {
+        SCOPED_TRACE ("run " + juce::String (run));
+        const auto muted = switchOnWhileTheInputPlays (0.0);
+        const auto unmuted = switchOnWhileTheInputPlays (microphoneAmplitude);
+
+        // The statistics read as with the input muted, within what the
+        // tone's own abrupt start may change (the input read 17.8 dB above
+        // in the true peak).
+        EXPECT_NEAR (unmuted.truePeakDb, muted.truePeakDb, 1.5f);
+        EXPECT_NEAR (unmuted.maxMomentary, muted.maxMomentary, 0.3f);
+        EXPECT_NEAR (unmuted.maxShortTerm, muted.maxShortTerm, 0.3f);
+        EXPECT_NEAR (unmuted.integrated, muted.integrated, 0.3f);
     }
 }
