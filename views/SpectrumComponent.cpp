@@ -808,12 +808,12 @@ void SpectrumComponent::updateBinColumns (const SpectrumGeometry& g)
     }
 }
 
-juce::Range<int> SpectrumComponent::BinColumns::binsOf (int column) const noexcept
+juce::Range<int> SpectrumComponent::BinColumns::binsOf (int pixel) const noexcept
 {
     // The bins of the band go to the columns in order, so each column holds one run.
-    const auto run = std::lower_bound (runs.begin(), runs.end(), column, [] (const Run& r, int c)
+    const auto run = std::lower_bound (runs.begin(), runs.end(), pixel, [] (const Run& r, int c)
                                        { return r.column < c; });
-    return run != runs.end() && run->column == column ? juce::Range<int> (run->first, run->end) : juce::Range<int>();
+    return run != runs.end() && run->column == pixel ? juce::Range<int> (run->first, run->end) : juce::Range<int>();
 }
 
 void SpectrumComponent::buildColumn (const std::vector<float>& db, const SpectrumGeometry& g, std::vector<float>& out)

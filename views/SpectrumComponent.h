@@ -237,7 +237,7 @@ private:
         std::vector<Run> runs;
 
         /** The bins of a column; empty when none falls into it. */
-        juce::Range<int> binsOf (int column) const noexcept;
+        juce::Range<int> binsOf (int pixel) const noexcept;
     };
 
     Parameters params;
